@@ -1,0 +1,19 @@
+#pragma once
+#include "Types.h"
+
+enum ALG_ERROR_E : u32 {
+  ALG_ERR_BUF_POOL = 31,
+  ALG_ERR_ASSERT = 32,
+  ALG_ERR_NOT_SUPPORTED = 33,
+  ALG_ERR_BOARD_TYPE = 37,
+  ALG_ERR_RANGE = 39,
+  ALG_ERR_ADDRESS = 40,
+  ALG_ERR_USER_DATA_SIZE = 41,
+  ALG_ERR_WORK_SPACE = 545,
+  ALG_ERR_CONFIG = 552,
+  ALG_ERR_SETTING = 553,
+  ALG_ERR_SEEK = 689,
+};
+
+constexpr int MAX_SOCKET_NUM = 4;
+constexpr u32 EVT_LOG_LINE_MAX = 85;

@@ -1,0 +1,43 @@
+#pragma once
+// Byte buffers hold the target's big-endian words; never cast them to wider types.
+#include "Types.h"
+
+namespace hw {
+
+inline u16 LoadBE16(const u8* p) { return static_cast<u16>(p[0] << 8 | p[1]); }
+inline u32 LoadBE32(const u8* p) {
+  return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
+}
+inline u64 LoadBE64(const u8* p) { return static_cast<u64>(LoadBE32(p)) << 32 | LoadBE32(p + 4); }
+inline void StoreBE16(u8* p, u16 v) {
+  p[0] = static_cast<u8>(v >> 8);
+  p[1] = static_cast<u8>(v);
+}
+inline void StoreBE32(u8* p, u32 v) {
+  StoreBE16(p, static_cast<u16>(v >> 16));
+  StoreBE16(p + 2, static_cast<u16>(v));
+}
+inline void StoreBE64(u8* p, u64 v) {
+  StoreBE32(p, static_cast<u32>(v >> 32));
+  StoreBE32(p + 4, static_cast<u32>(v));
+}
+
+inline u16 LoadLE16(const u8* p) { return static_cast<u16>(p[1] << 8 | p[0]); }
+inline u32 LoadLE32(const u8* p) {
+  return static_cast<u32>(p[3]) << 24 | static_cast<u32>(p[2]) << 16 | static_cast<u32>(p[1]) << 8 | p[0];
+}
+inline void StoreLE16(u8* p, u16 v) {
+  p[0] = static_cast<u8>(v);
+  p[1] = static_cast<u8>(v >> 8);
+}
+inline void StoreLE32(u8* p, u32 v) {
+  StoreLE16(p, static_cast<u16>(v));
+  StoreLE16(p + 2, static_cast<u16>(v >> 16));
+}
+
+inline u16 SwapBytes16(u16 v) { return static_cast<u16>(v << 8 | v >> 8); }
+inline u32 SwapBytes32(u32 v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+}  // namespace hw
