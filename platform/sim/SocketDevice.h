@@ -1,0 +1,24 @@
+#pragma once
+// What sits in one socket, as the FPGA's pins see it: chip-enable lines (one per die), CLE, ALE and the
+// data lines strobed by write and read cycles, the ready/busy line and the supply.
+// The board drives only this; the NAND package model implements it.
+#include "Types.h"
+
+namespace sim {
+
+class SocketDevice {
+ public:
+  virtual ~SocketDevice() = default;
+  // CE# of one die: active = driven low.
+  virtual void SetChipEnable(u32 die, bool active) = 0;
+  // One WE# strobe with CLE and ALE as given; the dies whose CE is active take it.
+  virtual void WriteCycle(bool cle, bool ale, u16 data) = 0;
+  // One RE# strobe. An 8-bit device leaves data lines 8-15 at 0; with no die selected the lines float high.
+  virtual u16 ReadCycle() = 0;
+  // R/B#: false while a die whose CE is active is busy. Each call is one sample of the line.
+  virtual bool Ready() = 0;
+  // Supply on or off: off loses the page registers and the command state, keeps the array.
+  virtual void PowerSet(bool on) = 0;
+};
+
+}  // namespace sim
