@@ -1,0 +1,62 @@
+#pragma once
+// One job for the simulated programmer, as a job file or the command line describes it.
+#include <array>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Types.h"
+
+namespace nandjob {
+
+// Bad input: the message names what is wrong.
+class JobError : public std::runtime_error {
+ public:
+  explicit JobError(const std::string& what) : std::runtime_error(what) {}
+};
+
+enum class FpgaKind { Standard, Accelerated, Streaming };
+
+struct Fault {
+  std::string kind;  // one of FaultKinds()
+  u32 block = 0;
+  u32 page = 0;
+  u32 count = 1;
+};
+
+struct SocketSpec {
+  bool present = false;
+  std::vector<u32> badBlocks;
+  std::string contents;  // raw dump loaded before the job
+  std::vector<Fault> faults;
+};
+
+struct DeviceOverrides {
+  std::optional<u32> busWidth, mainBytes, spareBytes, pagesPerBlock, blocks, maxBadBlocks, makerId, deviceId, dies;
+  bool Any() const;
+};
+
+struct JobSpec {
+  std::string image;  // empty: a generated image
+  u32 generatedImageBlocks = 0;
+  FpgaKind fpga = FpgaKind::Standard;
+  std::map<std::string, u32> features;
+  std::map<std::string, std::string> strings;
+  std::vector<std::string> operations;
+  std::array<SocketSpec, 4> sockets;  // index = DUT
+  DeviceOverrides device;
+  std::map<u32, bool> options;
+};
+
+const std::vector<std::string>& FaultKinds();
+const std::vector<std::string>& OperationNames();
+
+JobSpec DefaultJob();
+JobSpec ParseJobText(const std::string& text, const std::string& origin);
+JobSpec ReadJobFile(const std::string& path);
+// NAME=VALUE: a special feature with a number, else a text feature.
+void ApplySetting(JobSpec& job, const std::string& assignment);
+
+}  // namespace nandjob
