@@ -1,0 +1,140 @@
+#include "ecc/Hamming.h"
+
+#include "ecc/Bits.h"
+
+namespace ecc {
+namespace {
+
+constexpr u32 kAddressMask = 0xFFFFu;
+constexpr std::size_t kSectorBytes = 512;
+constexpr std::size_t kHalfSectorBytes = 256;
+
+u8 Byte(u32 v) { return static_cast<u8>(v); }
+
+// Interleaved parity set with every parity complemented when asked.
+u32 Interleaved(const u8* data, std::size_t count, bool complement) {
+  const u32 interleaved = EccLineColumnParity::OfBytes(data, count).Interleaved();
+  return complement ? ~interleaved : interleaved;
+}
+
+// Bytes 0-2 of the three-byte layout from an interleaved set (LP0_0 at bit 6, CP0_0 at bit 0).
+void StoreEccGen3Layout(u32 interleaved, u8* out) {
+  out[0] = Byte(interleaved >> 6);
+  out[1] = Byte(interleaved >> 14);
+  out[2] = Byte((interleaved & 0x3Fu) << 2 | (interleaved >> 22 & 0x3u));
+}
+
+void StoreCompute256Layout(u32 interleaved, u8* out) {
+  out[0] = Byte(interleaved >> 14);
+  out[1] = Byte(interleaved >> 6);
+  out[2] = Byte(interleaved << 2 | 0x3u);
+}
+
+// Bits 7-0 of an interleaved set in bits 23-16, bits 23-16 in 15-8 and bits 15-8 in 7-0.
+u32 LowByteOnTop(u32 interleaved) {
+  return (interleaved & 0xFFu) << 16 | (interleaved >> 16 & 0xFFu) << 8 | (interleaved >> 8 & 0xFFu);
+}
+
+u8 SwapPairMembers(u8 v) { return static_cast<u8>((v & 0xF0u) | (v & 0x0Au) >> 1 | (v & 0x05u) << 1); }
+
+}  // namespace
+
+EccLineColumnParity EccLineColumnParity::OfBytes(const u8* data, std::size_t count) {
+  u32 lines = 0;
+  u32 columns = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const u8 b = data[i];
+    columns ^= b;
+    lines ^= static_cast<u32>(i) & (0u - bits::Parity8(b));
+  }
+  return {lines, columns, 3};
+}
+
+EccLineColumnParity EccLineColumnParity::OfWords(const u16* words, std::size_t count) {
+  u32 lines = 0;
+  u32 columns = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const u16 w = words[i];
+    columns ^= w;
+    lines ^= static_cast<u32>(i) & (0u - bits::Parity32(w));
+  }
+  return {lines, columns, 4};
+}
+
+EccLineColumnParity EccLineColumnParity::WithUnitPairsExchanged() const {
+  return {lines_ ^ (P() ? 1u : 0u), columns_, unitShift_};
+}
+
+bool EccLineColumnParity::P() const { return bits::Parity32(columns_) != 0; }
+
+u32 EccLineColumnParity::Odd(unsigned width) const {
+  // Column parity k covers the bit positions whose bit k is set.
+  static constexpr u32 kColumnMasks[] = {0xAAAAu, 0xCCCCu, 0xF0F0u, 0xFF00u};
+  u32 odd = lines_ << unitShift_;
+  for (unsigned k = 0; k < unitShift_; ++k) odd |= bits::Parity32(columns_ & kColumnMasks[k]) << k;
+  return odd & kAddressMask & bits::LowMask(width);
+}
+
+u32 EccLineColumnParity::Even(unsigned width) const {
+  return (P() ? Odd(16) ^ kAddressMask : Odd(16)) & bits::LowMask(width);
+}
+
+u32 EccLineColumnParity::Interleaved() const {
+  return bits::Spread16(Even(16)) | bits::Spread16(Odd(16)) << 1;
+}
+
+void EccGen3(const u8* data, bool complement, u8* out) {
+  StoreEccGen3Layout(Interleaved(data, kSectorBytes, complement), out);
+}
+
+void make_ecc_512(const u8* data, u8* out) {
+  EccGen3(data, false, out);
+  out[0] = SwapPairMembers(out[0]);
+}
+
+void GetECC_GBBM2_PIA_RFS121(const u8* data, u8* out) {
+  const auto set = EccLineColumnParity::OfBytes(data, kSectorBytes);
+  StoreEccGen3Layout(~set.Interleaved(), out);
+  out[3] = set.P() ? 0xA0 : 0xF0;
+}
+
+void GetECC_ADI_XSR(const u8* data, u8* out) {
+  u8 code[3];
+  EccGen3(data, true, code);
+  const u32 v = code[0] | code[1] << 8 | code[2] << 16;
+  const u32 rotated = (v >> 6 | v << 18) & 0xFFFFFFu;
+  out[0] = Byte(rotated);
+  out[1] = Byte(rotated >> 8);
+  out[2] = Byte(rotated >> 16);
+}
+
+void Compute256(const u8* data, u8* out) {
+  StoreCompute256Layout(~EccLineColumnParity::OfBytes(data, kHalfSectorBytes).Interleaved(), out);
+}
+
+void ECC_Monahans_2_3BByte(const u8* data, u8* out) {
+  for (std::size_t h = 0; h < 2; ++h) {
+    const auto set = EccLineColumnParity::OfBytes(data + h * kHalfSectorBytes, kHalfSectorBytes);
+    StoreCompute256Layout(~set.WithUnitPairsExchanged().Interleaved(), out + 3 * h);
+  }
+}
+
+u32 DclEccGenerate(const u8* data, u32 len) { return Interleaved(data, len, true); }
+
+u32 make_ecc_512byte(const u8* data) { return LowByteOnTop(Interleaved(data, kSectorBytes, true)); }
+
+u32 make_ecc_3byte(const u8* data) {
+  const u32 i = Interleaved(data, 3, true);
+  return (i >> 6 & 0x3u) << 8 | (i & 0x3Fu) << 2 | (i >> 8 & 0x3u);
+}
+
+void parity_code(u8 value, u32* out) {
+  for (unsigned b = 0; b < 8; ++b) out[b] = value >> b & 1u;
+  out[8] = bits::Parity8(value);
+}
+
+u32 make_ecc_256word(const u16* words) {
+  return LowByteOnTop(~EccLineColumnParity::OfWords(words, 256).Interleaved());
+}
+
+}  // namespace ecc
