@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "hw/ByteOrder.h"
+
 namespace sim {
 namespace {
 constexpr u32 kBootFlashBase = 0xFE000001u;  // valid bit set
@@ -9,12 +11,33 @@ constexpr u32 kBootFlashOption = 0xFE000D34u;
 constexpr u32 kFpgaBaseValid = FpgaMap::kBase | 1u;
 constexpr u32 kFpgaOptionCs3 = 0xFFFF0734u;  // 3 wait states
 constexpr u32 kFpgaOptionCs0 = 0xFFFF0754u;  // 5 wait states
-constexpr u32 kStandardFpgaVersion = 0x0010;
+
+constexpr u32 kFirstAddrPin = 160;
+constexpr u32 kPerDutCleBit = 1u << 4;  // A4
+constexpr u32 kPerDutAleBit = 1u << 5;  // A5
+constexpr u32 kNandPerDutCE = 0x100;
+constexpr u32 kNandPerDutCompare = 0x8;
+constexpr u32 kPinCtrl2Bits = 0x00FF;
+
+// An empty socket: nothing answers, the data lines float high and R/B# is pulled up.
+class EmptySocket : public SocketDevice {
+ public:
+  void SetChipEnable(u32, bool) override {}
+  void WriteCycle(bool, bool, u16) override {}
+  u16 ReadCycle() override { return 0xFFFF; }
+  bool Ready() override { return true; }
+  void PowerSet(bool) override {}
+};
+EmptySocket g_emptySocket;
 
 std::string Hex(u32 v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", v);
   return text;
+}
+
+bool IsReadOnlyIndex(u32 index) {
+  return index == FpgaMap::kVersion || (index >= FpgaMap::kFirstReadBack && index < FpgaMap::kFirstReadBack + 4);
 }
 }  // namespace
 
@@ -49,37 +72,182 @@ u32 FpgaMap::RegWidth(u32 index) {
   }
 }
 
-Board::Board(BoardType type) : m_mc(type) {
-  for (u32 addr : {FpgaMap::kGangPort, FpgaMap::kReadPort, FpgaMap::kComparePort, FpgaMap::kScopeReg,
-                   FpgaMap::kCompareMask})
-    AddCell(addr, 16);
-  for (u32 index = 0; index < FpgaMap::kIndexCount; ++index)
-    if (FpgaMap::RegWidth(index) != 0) AddCell(FpgaMap::RegAddr(index), FpgaMap::RegWidth(index));
-  PokeReg(FpgaMap::kVersion, kStandardFpgaVersion);
+FpgaConfig FpgaConfig::Accelerated(u8 revision) {
+  FpgaConfig config;
+  config.version = 0xF111;
+  config.revision = revision;
+  return config;
 }
 
-void Board::AddCell(u32 addr, u32 width, u32 value) { m_cells[addr] = Cell{width, value}; }
+FpgaConfig FpgaConfig::Streaming(u8 revision) {
+  FpgaConfig config;
+  config.version = 0xF112;
+  config.revision = revision;
+  return config;
+}
 
-Board::Cell& Board::CellAt(u32 addr, u32 width, const char* access) {
-  auto it = m_cells.find(addr);
-  if (it == m_cells.end()) throw hw::BusFault(std::string(access) + " of undecoded address " + Hex(addr));
-  if (it->second.width != width)
-    throw hw::BusFault(std::string(access) + " of " + std::to_string(it->second.width) + "-bit register " + Hex(addr));
+Board::Board(BoardType type, const FpgaConfig& fpga)
+    : m_mc(type),
+      m_bram0(FpgaMap::kBRAMBytes),
+      m_bram3(FpgaMap::kBRAMBytes),
+      m_nandAddr(4 * FpgaMap::kNandAddrWords),
+      m_pageRam(FpgaMap::kPageRamBytes) {
+  m_dev.fill(&g_emptySocket);
+  SetFpga(fpga);
+}
+
+void Board::SetFpga(const FpgaConfig& fpga) {
+  m_fpga = fpga;
+  m_reg[FpgaMap::kVersion] = static_cast<u32>(fpga.revision) << 24 | fpga.version;
+  UpdateLineMasks();
+}
+
+void Board::AttachDevice(int dut, SocketDevice* device) { m_dev.at(dut) = device != nullptr ? device : &g_emptySocket; }
+
+void Board::PinLevelSet(u32 pin, u32 level) {
+  for (const auto& [cePin, die] : m_fpga.cePins)
+    if (cePin == pin)
+      for (SocketDevice* dev : m_dev) dev->SetChipEnable(die, level == 0);
+}
+
+void Board::SupplySet(bool on) {
+  for (SocketDevice* dev : m_dev) dev->PowerSet(on);
+}
+
+void Board::SetStuckBits(u32 addr, u32 mask) {
+  m_stuckAddr = mask != 0 ? addr : 0;
+  m_stuckMask = mask;
+}
+
+void Board::SetTimer(u16 value, u16 stepPerRead) {
+  m_timer = value;
+  m_timerStep = stepPerRead;
+}
+
+void Board::SetDutActive(int dut, bool active) {
+  const u32 bit = 1u << (FpgaMap::kActiveDutShift + dut);
+  u32& ctrl = m_reg[FpgaMap::kSocketCtrl];
+  ctrl = active ? (ctrl | bit) : (ctrl & ~bit);
+}
+
+// In per-DUT chip-enable mode the adapter's CLE and ALE sit on fixed address pins.
+void Board::UpdateLineMasks() {
+  const bool perDut = (m_reg[FpgaMap::kNandMode] & kNandPerDutCE) != 0;
+  m_cleBit = perDut ? kPerDutCleBit : 1u << ((m_fpga.clePin - kFirstAddrPin) & 31);
+  m_aleBit = perDut ? kPerDutAleBit : 1u << ((m_fpga.alePin - kFirstAddrPin) & 31);
+}
+
+void Board::Fault(const char* access, u32 addr) { throw hw::BusFault(std::string(access) + " of " + Hex(addr)); }
+
+// --- bus cycles ---
+
+void Board::DutWrite(u8 duts, bool cle, bool ale, u16 value) {
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (duts & (1u << dut)) m_dev[dut]->WriteCycle(cle, ale, value);
+}
+
+void Board::GangWrite(u16 value) {
+  m_gangLast = value;
+  const u32 ctrl = m_reg[FpgaMap::kCtrl];
+  const bool cle = (ctrl & m_cleBit) != 0;
+  const bool ale = (ctrl & m_aleBit) != 0;
+  const u32 ownData = m_reg[FpgaMap::kDutWriteEnable];
+  const u8 active = ActiveDuts();
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (active & (1u << dut))
+      m_dev[dut]->WriteCycle(cle, ale, (ownData & (1u << dut)) ? static_cast<u16>(m_reg[dut]) : value);
+}
+
+u16 Board::GangRead() {
+  const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
+  const u32 care = ~m_compareMask & 0xFFFF;
+  const u8 active = ActiveDuts();
+  u16 mismatch = 0;
+  for (int dut = 0; dut < kDuts; ++dut) {
+    if ((active & (1u << dut)) == 0) continue;
+    const u16 value = m_dev[dut]->ReadCycle();
+    m_reg[FpgaMap::kFirstReadBack + dut] = value;
+    const u32 expected = perDutCompare ? m_reg[dut] : m_compare;
+    if ((value ^ expected) & care) mismatch |= static_cast<u16>(1u << dut);
+  }
+  return mismatch;
+}
+
+u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> 8) & 3]->ReadCycle(); }
+
+void Board::ControlWrite(u32 value) {
+  const u32 before = m_reg[FpgaMap::kCtrl];
+  m_reg[FpgaMap::kCtrl] = value;
+  if ((m_reg[FpgaMap::kNandMode] & kNandPerDutCE) == 0) return;
+  for (int dut = 0; dut < kDuts; ++dut)
+    if ((before ^ value) & (1u << dut)) m_dev[dut]->SetChipEnable(0, (value & (1u << dut)) == 0);
+}
+
+// --- the register bus; the data ports come first, they carry every data cycle ---
+
+u16 Board::Read16(u32 addr) {
   ++m_accesses;
-  return it->second;
+  if (addr == FpgaMap::kGangPort) return static_cast<u16>(Checked(addr, GangRead()));
+  if (addr == FpgaMap::kReadPort) return static_cast<u16>(Checked(addr, SingleRead()));
+  if (addr == FpgaMap::kTimer) {
+    const u16 now = m_timer;
+    m_timer = static_cast<u16>(m_timer + m_timerStep);
+    return now;
+  }
+  u32 width = 0;
+  const u32* cell = CellAt(addr, &width);
+  if (cell == nullptr || width != 16) Fault("16-bit read", addr);
+  return static_cast<u16>(Checked(addr, *cell));
 }
 
-u16 Board::Read16(u32 addr) { return static_cast<u16>(CellAt(addr, 16, "16-bit read").value); }
-void Board::Write16(u32 addr, u16 value) { CellAt(addr, 16, "16-bit write").value = value; }
+void Board::Write16(u32 addr, u16 value) {
+  ++m_accesses;
+  if (addr == FpgaMap::kGangPort) return GangWrite(value);
+  u32 width = 0;
+  u32* cell = CellAt(addr, &width);
+  if (cell == nullptr || width != 16) Fault("16-bit write", addr);
+  if (cell == &m_reg[FpgaMap::kPinCtrl2]) value &= kPinCtrl2Bits;
+  if (addr >= FpgaMap::kIndexedRegs && IsReadOnlyIndex((addr - FpgaMap::kIndexedRegs) / 4)) return;
+  *cell = value;
+  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
+}
 
 u32 Board::Read32(u32 addr) {
+  ++m_accesses;
+  if (const u8* ram = RamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
-  return CellAt(addr, 32, "32-bit read").value;
+  if (addr == FpgaMap::kSMCtrl) return Checked(addr, SmControlRead());
+  if (addr == FpgaMap::kSMCompQ) {
+    const u32 result = m_sm.compQ;
+    m_sm.compQ = 0;
+    return Checked(addr, result);
+  }
+  if (addr >= FpgaMap::kMSFirst && addr <= FpgaMap::kMSLast) return Checked(addr, MsRead(addr));
+  if (addr == FpgaMap::kMSBramAddr) return Checked(addr, m_ms.bramAddrReg | 0x5);
+  u32 width = 0;
+  const u32* cell = CellAt(addr, &width);
+  if (cell == nullptr || width != 32) Fault("32-bit read", addr);
+  return Checked(addr, *cell);
 }
 
 void Board::Write32(u32 addr, u32 value) {
+  ++m_accesses;
+  if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);
-  CellAt(addr, 32, "32-bit write").value = value;
+  if (addr == FpgaMap::kSMCtrl) return SmControlWrite(value);
+  if (addr == FpgaMap::RegAddr(FpgaMap::kCtrl)) return ControlWrite(value);
+  if (addr >= FpgaMap::kMSFirst && addr <= FpgaMap::kMSLast) return MsWrite(addr, value);
+  if (addr == FpgaMap::kMSBramAddr) {
+    m_ms.bramAddrReg = value;
+    m_ms.loadAddr = value / 2;
+    return;
+  }
+  if (addr == FpgaMap::kSMCompQ || addr == FpgaMap::kSMBitErrors) return;  // results only
+  u32 width = 0;
+  u32* cell = CellAt(addr, &width);
+  if (cell == nullptr || width != 32) Fault("32-bit write", addr);
+  if (addr == FpgaMap::RegAddr(FpgaMap::kVersion)) return;
+  *cell = value;
 }
 
 u32 Board::ReadSpr(u32 spr) {
@@ -87,28 +255,78 @@ u32 Board::ReadSpr(u32 spr) {
   throw hw::BusFault("read of unknown special-purpose register " + std::to_string(spr));
 }
 
+u8* Board::RamAt(u32 addr) {
+  if (addr < FpgaMap::kBRAM0 || (addr & 3) != 0) return nullptr;
+  if (addr >= FpgaMap::kPageRamWindow && addr < FpgaMap::kPageRamWindow + FpgaMap::kPageRamBytes)
+    return m_fpga.IsStreaming() ? &m_pageRam[addr - FpgaMap::kPageRamWindow] : nullptr;
+  const u32 nandAddrBytes = 4 * FpgaMap::kNandAddrWords;
+  if (addr >= FpgaMap::kNandAddr && addr < FpgaMap::kNandAddr + nandAddrBytes)
+    return &m_nandAddr[addr - FpgaMap::kNandAddr];
+  if (m_fpga.IsStreaming()) {
+    if (addr >= FpgaMap::kQXPageRam && addr < FpgaMap::kQXPageRam + FpgaMap::kPageRamBytes)
+      return &m_pageRam[addr - FpgaMap::kQXPageRam];
+    return nullptr;
+  }
+  if (addr < FpgaMap::kBRAM0 + FpgaMap::kBRAMBytes) return &m_bram0[addr - FpgaMap::kBRAM0];
+  if (m_fpga.HasSecondBRAM() && addr >= FpgaMap::kBRAM3 && addr < FpgaMap::kBRAM3 + FpgaMap::kBRAMBytes)
+    return &m_bram3[addr - FpgaMap::kBRAM3];
+  return nullptr;
+}
+
+// Plain storage cells; registers with behaviour of their own are decoded before this.
+u32* Board::CellAt(u32 addr, u32* width) {
+  *width = 16;
+  switch (addr) {
+    case FpgaMap::kGangPort: return &m_gangLast;
+    case FpgaMap::kReadPort: return &m_readPort;
+    case FpgaMap::kComparePort: return &m_compare;
+    case FpgaMap::kScopeReg: return &m_scope;
+    case FpgaMap::kCompareMask: return &m_compareMask;
+    default: break;
+  }
+  *width = 32;
+  switch (addr) {
+    case FpgaMap::kSMCtrl: return &m_sm.ctrl;
+    case FpgaMap::kSMConfig: return &m_sm.config;
+    case FpgaMap::kSMCount: return &m_sm.count;
+    case FpgaMap::kSMCompQ: return &m_sm.compQ;
+    case FpgaMap::kSMSwitchMask1: return &m_sm.switchMask[0];
+    case FpgaMap::kSMSwitchMask1 + 4: return &m_sm.switchMask[1];
+    case FpgaMap::kSMSwitchMask1 + 8: return &m_sm.switchMask[2];
+    case FpgaMap::kSMPinFunc: return &m_sm.pinFunc;
+    case FpgaMap::kSMBitErrors: return &m_sm.bitErrors;
+    case FpgaMap::kExtPin: return &m_extPin;
+    case FpgaMap::kSMBusyWait: return &m_sm.busyWait;
+    case FpgaMap::kSMBramOffset: return &m_sm.bramOffset;
+    case FpgaMap::kMSBramAddr: return &m_ms.bramAddrReg;
+    default: break;
+  }
+  if (addr >= FpgaMap::kMSFirst && addr <= FpgaMap::kMSLast && (addr & 3) == 0)
+    return &m_ms.regs[(addr - FpgaMap::kMSFirst) / 4];
+  if (addr < FpgaMap::kIndexedRegs || (addr - FpgaMap::kIndexedRegs) % 4 != 0) return nullptr;
+  const u32 index = (addr - FpgaMap::kIndexedRegs) / 4;
+  if (index >= FpgaMap::kIndexCount || FpgaMap::RegWidth(index) == 0) return nullptr;
+  *width = FpgaMap::RegWidth(index);
+  return &m_reg[index];
+}
+
 u32 Board::Peek(u32 addr) const {
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
-  auto it = m_cells.find(addr);
-  if (it == m_cells.end()) throw hw::BusFault("peek of undecoded address " + Hex(addr));
-  return it->second.value;
+  if (const u8* ram = RamAt(addr)) return hw::LoadBE32(ram);
+  u32 width = 0;
+  const u32* cell = const_cast<Board*>(this)->CellAt(addr, &width);
+  if (cell == nullptr) Fault("peek", addr);
+  return *cell;
 }
 
 void Board::Poke(u32 addr, u32 value) {
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);
-  auto it = m_cells.find(addr);
-  if (it == m_cells.end()) throw hw::BusFault("poke of undecoded address " + Hex(addr));
-  it->second.value = it->second.width == 16 ? (value & 0xFFFF) : value;
-}
-
-u8 Board::ActiveDuts() const {
-  return static_cast<u8>((PeekReg(FpgaMap::kSocketCtrl) >> FpgaMap::kActiveDutShift) & 0xF);
-}
-
-void Board::SetDutActive(int dut, bool active) {
-  const u32 bit = 1u << (FpgaMap::kActiveDutShift + dut);
-  const u32 ctrl = PeekReg(FpgaMap::kSocketCtrl);
-  PokeReg(FpgaMap::kSocketCtrl, active ? (ctrl | bit) : (ctrl & ~bit));
+  if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
+  u32 width = 0;
+  u32* cell = CellAt(addr, &width);
+  if (cell == nullptr) Fault("poke", addr);
+  *cell = width == 16 ? (value & 0xFFFF) : value;
+  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
 }
 
 }  // namespace sim

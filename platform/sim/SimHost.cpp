@@ -24,9 +24,12 @@ HostException::HostException(u32 code_, u16 line_, std::string file_, std::strin
   if (!message.empty()) m_what += ": " + message;
 }
 
-SimHost::SimHost(Board& board) : m_board(board) { SetSocketsInUse({1, 2, 3, 4}); }
+SimHost::SimHost(Board& board) : m_board(board) {
+  SetSocketsInUse({1, 2, 3, 4});
+  m_board.StreamImage(&m_image);
+}
 
-SimHost::~SimHost() = default;
+SimHost::~SimHost() { m_board.StreamImage(nullptr); }
 
 void SimHost::Log(const std::string& call) { m_callLog.push_back(call); }
 
@@ -75,6 +78,7 @@ void SimHost::Destruct(ose::Pid module) {
 
 u32 SimHost::Supply1Set(u16 level, u32 settle) {
   Log("Supply1Set(" + Args({level, settle}) + ")");
+  m_board.SupplySet(level != 0);
   return 1;
 }
 u32 SimHost::Supply2Set(u16 level, u32 settle) {
@@ -87,6 +91,7 @@ u32 SimHost::Supply3Set(u16 level, u32 settle) {
 }
 u32 SimHost::PinSet(u32 pin, u32 level, u32 reserved1, u32 reserved2) {
   Log("PinSet(" + Args({pin, level, reserved1, reserved2}) + ")");
+  m_board.PinLevelSet(pin, level);
   return 1;
 }
 
@@ -242,6 +247,7 @@ bool SimHost::MassStorageCtrl(u32 cmd, u64* state, u64* position, u64* extra) {
     case MASS_STORAGE_SEEK:
       if (*position > m_image.size()) return false;
       m_streamPosition = *position;
+      m_board.StreamSeek(m_streamPosition);
       return true;
     default:
       return false;

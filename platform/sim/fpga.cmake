@@ -1,0 +1,1 @@
+target_sources(nandsim PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FpgaEngine.cpp)

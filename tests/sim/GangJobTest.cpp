@@ -1,0 +1,122 @@
+// The interface and the board together over real device models: one page programmed into four sockets and
+// compared, by processor bus cycles and by the state machine, with one flipped bit in one socket.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "HostFixture.h"
+#include "nandapi/NANDHardwareAPI.h"
+#include "sim/NandPackage.h"
+
+namespace {
+constexpr u32 kPagesPerBlock = 4;
+constexpr u32 kWords = (2048 + 64) / 2;
+constexpr u32 kBlock = 3;
+constexpr u32 kPage = 1;
+constexpr int kFlippedDut = 2;
+constexpr u32 kFlippedByte = 10;  // bus word 5
+
+sim::NandConfig SmallDevice(bool flipped) {
+  sim::NandConfig config = sim::NandConfig::Default();
+  config.geometry.pagesPerBlock = kPagesPerBlock;
+  config.geometry.blocksPerDie = 8;
+  if (flipped) config.faults.bitFlips.push_back({kBlock, kPage, kFlippedByte, 3});
+  return config;
+}
+
+class GangJobTest : public HostFixture {
+ protected:
+  GangJobTest() {
+    board.SetFpga(sim::FpgaConfig::Accelerated(6));
+    for (int dut = 0; dut < 4; ++dut) {
+      packages.push_back(std::make_unique<sim::NandPackage>(SmallDevice(dut == kFlippedDut)));
+      board.AttachDevice(dut, packages.back().get());
+    }
+    for (u32 i = 0; i < page.size(); ++i) page[i] = static_cast<u8>(i * 7 + 1);
+    Register();
+    api = NANDHardwareAPI::CreateObj();
+    api->Initialize(&host, false);
+    const NAND_API_PARMS parms{kWords, 5, 16, 0, 1, 0};
+    api->SetFPGADefaults();
+    api->SM_InitNandParameters(&parms);
+    api->InitPins(PIN_CE, static_cast<PIN_NAME_E>(10), static_cast<PIN_NAME_E>(187), static_cast<PIN_NAME_E>(188),
+                  static_cast<PIN_NAME_E>(189));
+    api->PinSet(PIN_CE, PIN_LEVEL_LOW);
+  }
+  ~GangJobTest() override { api->DeleteObj(); }
+
+  void Command(u16 c) {
+    api->SetCLE(true);
+    api->m_pDataPort.Set(c);
+    api->SetCLE(false);
+  }
+  void Address(u32 row) {
+    const u8 bytes[5] = {0, 0, static_cast<u8>(row), static_cast<u8>(row >> 8), static_cast<u8>(row >> 16)};
+    for (u8 b : bytes) {
+      const u16 perDut[4] = {b, b, b, b};
+      api->AddrWriteSet(perDut);
+    }
+  }
+  // Status polls until every socket is ready; the mask of those still busy.
+  u16 WaitReady() {
+    Command(0x70);
+    hw::Reg16(host.CompareMaskAddrGet()).Set(static_cast<u16>(~0x40));
+    api->m_pComparePort.Set(0x40);
+    u16 busy = 0;
+    for (int poll = 0; poll < 100; ++poll)
+      if ((busy = api->m_pDataPort.Get()) == 0) break;
+    hw::Reg16(host.CompareMaskAddrGet()).Set(0);
+    return busy;
+  }
+  static u32 Row() { return kBlock * kPagesPerBlock + kPage; }
+  void GenerateAddress(u32 words[5]) {
+    const u32 row = Row();
+    for (u32 k = 0; k < 3; ++k) {
+      const u32 byte = (row >> (8 * k)) & 0xFF;
+      words[2 + k] = byte | byte << 8 | byte << 16 | byte << 24;
+    }
+  }
+
+  std::vector<std::unique_ptr<sim::NandPackage>> packages;
+  std::vector<u8> page = std::vector<u8>(2 * kWords);
+  NANDHardwareAPI* api = nullptr;
+};
+
+TEST_F(GangJobTest, ProcessorPathReportsExactlyTheFlippedSocketAndBit) {
+  Command(0x80);
+  Address(Row());
+  api->DataWriteBuff16(page.data(), kWords);
+  Command(0x10);
+  ASSERT_EQ(WaitReady(), 0);
+  for (const auto& package : packages) EXPECT_EQ(package->ReadPageRaw(kBlock, kPage), page);
+
+  Command(0x00);
+  Address(Row());
+  Command(0x30);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  u32 out[4] = {};
+  EXPECT_EQ(api->DataCompareBuff16(page.data(), kWords, 0, out), 1u << kFlippedDut);
+  EXPECT_EQ(out[kFlippedDut], kFlippedByte / 2 | 1u << 24);
+  for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
+}
+
+TEST_F(GangJobTest, StateMachinePathReportsExactlyTheFlippedSocketAndBit) {
+  u32 words[5] = {};
+  GenerateAddress(words);
+  api->SM_SetSwitchMask(2, 1);
+  api->SM_SetNandAddr(words, false);
+  api->CopyData2BRAM(page.data(), false, 2 * kWords);
+  api->SM_DataWriteBuff8(kWords, false);
+  EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
+  for (const auto& package : packages) EXPECT_EQ(package->ReadPageRaw(kBlock, kPage), page);
+
+  api->SM_DataCompareBuff8(kWords, false, true);
+  EXPECT_EQ(api->SM_VerData_GetResult(), 1u << kFlippedDut);
+  EXPECT_EQ(board.Peek(sim::FpgaMap::kSMBitErrors), 1u << (4 * kFlippedDut));
+  api->SM_ResetSwitchMask();
+  for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
+}
+
+}  // namespace
