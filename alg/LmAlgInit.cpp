@@ -3,6 +3,7 @@
 #include "AlgSignals.h"
 #include "FlashAlg.h"
 #include "alg/LM_Phapi.h"
+#include "bbm/SchemeList.h"
 #include "device/AlgoCreate.h"
 #include "device/ModuleConfig.h"
 
@@ -56,6 +57,6 @@ ose::ModuleImage AlgModuleImage() {
   image.identity = MODULE_IDENTITY;
   image.mainProcess = {"lm_alg_main", kMainStackBytes, kMainPriority};
   image.mainEntry = lm_alg_main;
-  image.initialisers = {LM_Phapi::StaticInit};
+  image.initialisers = {LM_Phapi::StaticInit, BBSchemesStaticInit};
   return image;
 }

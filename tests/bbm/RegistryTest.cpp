@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+
+#include "BbmTestUtil.h"
+#include "alg/LmAlgInit.h"
+#include "bbm/BBMgr_None.h"
+#include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/SchemeList.h"
+#include "bbm/SchemeRegistration.h"
+
+namespace {
+using bbmtest::HasLine;
+using rig::SchemeRig;
+
+class RegistryTest : public SchemeRig {
+ protected:
+  ~RegistryTest() override { BBSchemesStaticInit(); }
+};
+
+BadBlockMgr* NoObject(BadBlockMgr::BB_SCHEME_PARAMS*) { return nullptr; }
+
+BBSchemeRecord gSpare = {"Spare", "Spare.cpp", 0x77, NoObject, 0};
+bool QuerySpare(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) { return AnswerBBSchemeQuery(gSpare, q, out); }
+bool QueryNoFileName(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return q != BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME && AnswerBBSchemeQuery(gSpare, q, out);
+}
+bool QueryIdOnly(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return q == BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID && AnswerBBSchemeQuery(gSpare, q, out);
+}
+bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return q != BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR && AnswerBBSchemeQuery(gSpare, q, out);
+}
+
+TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
+  ose::DebugOutputClear();
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 4);
+  EXPECT_EQ(Debug(),
+            "Registered Bad Blocking schemes are:\n"
+            "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
+            "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
+            "    Qualcomm MSM6100 style        \tID=0x 6  FileName=BBMgr_Qualcomm.cpp  \n"
+            "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n");
+}
+
+TEST_F(RegistryTest, AnEntryThatCannotAnswerIsListedAsAnErrorAndANullEntryIsAnAssertion) {
+  BadBlockMgr::RegistryClear();
+  BadBlockMgr::AddBBScheme(QueryNoFileName);
+  ose::DebugOutputClear();
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 1);
+  EXPECT_EQ(Debug(), "Registered Bad Blocking schemes are:\nError querying BadBlocking Scheme\n");
+  BadBlockMgr::AddBBScheme(nullptr);
+  EXPECT_HOST_ERROR(BadBlockMgr::GetAllBBSchemes(), ALG_ERR_ASSERT, "assert failed: fpQuery!=NULL");
+}
+
+TEST_F(RegistryTest, A257thRegistrationIsRefusedAndTheFirst256Stay) {
+  BadBlockMgr::RegistryClear();
+  for (int i = 1; i <= 256; ++i) ASSERT_EQ(BadBlockMgr::AddBBScheme(i == 1 ? QuerySpare : QueryNoFileName), i);
+  ose::DebugOutputClear();
+  EXPECT_EQ(BadBlockMgr::AddBBScheme(QuerySpare), -1);
+  EXPECT_EQ(Debug(), "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256\n");
+  BadBlockMgr::BBQueryFn found = nullptr;
+  EXPECT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0x77, &found));
+  EXPECT_EQ(found, QuerySpare);
+  ose::DebugOutputClear();
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 256);
+  const std::string listing = Debug();
+  EXPECT_EQ(listing.rfind("Registered Bad Blocking schemes are:\n    Spare ", 0), 0u);
+}
+
+TEST_F(RegistryTest, TheModuleStartUpRegistersTheSchemesRightAfterLMPhapi) {
+  BadBlockMgr::RegistryClear();
+  const ose::ModuleImage image = AlgModuleImage();
+  ASSERT_EQ(image.initialisers.size(), 2u);
+  EXPECT_EQ(image.initialisers[0], LM_Phapi::StaticInit);
+  image.initialisers[1]();
+  Register();
+  BadBlockMgr::BBQueryFn found = nullptr;
+  EXPECT_TRUE(BadBlockMgr::GetBBSchemeCallBack(181, &found));
+}
+
+TEST_F(RegistryTest, Identifiers1And181BuildTheSkipSchemeUnderTheirOwnNames) {
+  const struct {
+    u32 id;
+    const char* line;
+  } cases[] = {{1, "Bad blocking scheme = Skip Bad Blocks"},
+               {181, "Bad blocking scheme = Skip with Atmel BBM Largepage"}};
+  for (const auto& c : cases) {
+    Construct(c.id);
+    EXPECT_EQ(host.EventLog().back(), c.line);
+    EXPECT_EQ(typeid(*scheme), typeid(BBMgr_Skip));
+    scheme->DeleteObj();
+    scheme = nullptr;
+  }
+}
+
+TEST_F(RegistryTest, EachIdentifierBuildsItsClass) {
+  Construct(0);
+  EXPECT_EQ(typeid(*scheme), typeid(BBMgr_None));
+  EXPECT_EQ(host.EventLog().back(), "Bad blocking scheme = None");
+  scheme->DeleteObj();
+  Construct(6);
+  EXPECT_EQ(typeid(*scheme), typeid(BBMgr_Qualcomm));
+  EXPECT_EQ(host.EventLog().back(), "Bad blocking scheme = Qualcomm MSM6100 style");
+}
+
+TEST_F(RegistryTest, AMissingFeatureIsError553WithItsName) {
+  BadBlockMgr::BB_SCHEME_PARAMS params = geometry.Params(&host);
+  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, nullptr), ALG_ERR_SETTING,
+                    "Missing parameter: Bad block handling type");
+  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Second scheme type"), ALG_ERR_SETTING,
+                    "Missing parameter: Second scheme type");
+}
+
+TEST_F(RegistryTest, AnUnknownIdentifierIsUnsupported) {
+  const struct {
+    u32 id;
+    const char* message;
+  } cases[] = {{2, "Unsupported Bad block handling type ID=0x 2"},
+               {0x1234ABCD, "Unsupported Bad block handling type ID=0x1234ABCD"}};
+  for (const auto& c : cases) EXPECT_HOST_ERROR(Construct(c.id), ALG_ERR_SETTING, c.message);
+  host.SetFeature("Other type", 0x3C);
+  BadBlockMgr::BB_SCHEME_PARAMS params = geometry.Params(&host);
+  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Other type"), ALG_ERR_SETTING, "Unsupported Other type ID=0x3C");
+}
+
+TEST_F(RegistryTest, AnEntryWithoutNameOrConstructorIsError553) {
+  BadBlockMgr::RegistryClear();
+  BadBlockMgr::AddBBScheme(QueryIdOnly);
+  EXPECT_HOST_ERROR(Construct(0x77), ALG_ERR_SETTING, "Error querying BadBlocking Scheme");
+  BadBlockMgr::RegistryClear();
+  BadBlockMgr::AddBBScheme(QueryNoCtor);
+  EXPECT_HOST_ERROR(Construct(0x77), ALG_ERR_SETTING, "Error constructing BadBlocking Scheme");
+  EXPECT_TRUE(HasLine(host.EventLog(), "Bad blocking scheme = Spare"));
+}
+
+TEST_F(RegistryTest, TheSingleStepsOfAComposedScheme) {
+  BadBlockMgr::BBQueryFn query = QuerySpare;
+  EXPECT_FALSE(BadBlockMgr::GetBBSchemeCallBack(2, &query));
+  EXPECT_EQ(query, nullptr);
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(6, &query));
+  const char* name = "x";
+  EXPECT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
+  EXPECT_STREQ(name, "Qualcomm MSM6100 style");
+  EXPECT_FALSE(BadBlockMgr::BBSchemeGetName(QueryIdOnly, &name));
+  EXPECT_EQ(name, nullptr);
+
+  BadBlockMgr::BB_SCHEME_PARAMS params = geometry.Params(&host);
+  BadBlockMgr* built = nullptr;
+  ASSERT_TRUE(BadBlockMgr::BBSchemeContruct(query, &params, &built));
+  scheme = built;
+  EXPECT_EQ(typeid(*built), typeid(BBMgr_Qualcomm));
+  BadBlockMgr* untouched = scheme;
+  EXPECT_FALSE(BadBlockMgr::BBSchemeContruct(QuerySpare, &params, &untouched));
+  EXPECT_EQ(untouched, scheme);
+  EXPECT_FALSE(BadBlockMgr::BBSchemeContruct(QueryNoCtor, &params, &untouched));
+}
+
+TEST(SchemeQuery, AnUnknownQueryIsRefused) {
+  void* out = &gSpare;
+  EXPECT_FALSE(QuerySpare(static_cast<BadBlockMgr::BB_SUPPORT_QUERY_E>(4), &out));
+  EXPECT_EQ(out, &gSpare);
+  EXPECT_TRUE(QuerySpare(BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID, &out));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(out), 0x77u);
+}
+
+}  // namespace
