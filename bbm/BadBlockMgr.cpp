@@ -100,12 +100,7 @@ void BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX
   const u64 imageBytes = u64{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes;
   const bool walked = blk < NumBlocksProgGet() || blk < NumBlocksReadGet();
   if (offset >= imageBytes || !walked || page >= m_pages_per_blk) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
-  // The window holds the image from its own offset on; only the low 32 bits of the offset count.
-  const u32 intoWindow = static_cast<u32>(offset) - window.beg_data_offs_lo;
-  const bool windowValid = window.beg_data_p != nullptr && window.end_data_p >= window.beg_data_p;
-  if (!windowValid || u64{intoWindow} + m_page_sz_bytes - 1 > static_cast<u64>(window.end_data_p - window.beg_data_p))
-    Fail(ALG_ERR_ADDRESS, SRC_POS, "");
-  u8* pageData = window.beg_data_p + intoWindow;
+  u8* pageData = PageInWindow(offset, window);
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = pageData;
 }
 

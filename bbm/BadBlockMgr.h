@@ -213,6 +213,28 @@ class BadBlockMgr {
   static const SpecialBBmarkForm kMarkTablePerSpareByte;
   static const SpecialBBmarkForm kMarkTable64;
 
+  // Where a partition scheme keeps its settings, `capacity` entries each; blocks receives end - start + 1.
+  struct PartitionArrays {
+    u32* start;
+    u32* end;  // inclusive
+    u32* length;
+    u32* blocks;
+    u32 capacity;
+    PartitionTable Table(u32 count) const { return {start, end, length, count}; }
+  };
+  // How a scheme of the QMP family names its settings: "<prefix> <N> Start", " End", " Length".
+  struct QmpSettingsForm {
+    const char* prefix;
+    u32 firstNumber;  // N of the first table entry
+  };
+  static const QmpSettingsForm kQmpPartitionSettings;
+
+  // The order in which DisableUnusedBlocks takes blocks out of programming.
+  enum class UnusedBlockOrder {
+    TailsThenOutside,  // each spare tail from the last partition down, then the blocks outside, one commit
+    GapsDescending,    // every block outside the partitions' data, highest first, one commit per table entry
+  };
+
  protected:
   template <class Scheme>
   static BadBlockMgr* ConstructInPool(BB_SCHEME_PARAMS* p) {
@@ -247,14 +269,35 @@ class BadBlockMgr {
   void LargePageCheck(SpareSizeUnit unit);
   void MarkOffsetOverride(u32 requiredMainWords, const MarkOffsetRule* rules, u32 ruleCount);
   void SpecialBBmarkTable(u16*& table, const SpecialBBmarkForm& form);
+  // Returns a mark table taken from host memory, if any.
+  void SpecialBBmarkTableFree(u16*& table);
   // BlockEnableSet of one kind for blocks highest down to lowest.
   void BlockRangeEnableSet(u32 kind, u32 highest, u32 lowest, u32 enable);
-  // Programming off for every partition's spare tail and every block outside all partitions, then commit.
-  void DisableUnusedBlocks(const PartitionTable& parts);
+  // Programming off for every block that holds no partition's data (the spare tails, the gaps and the blocks
+  // outside all partitions), in the given order; gaps (may be null) receives per entry the tail (first order)
+  // or the blocks below the entry's start (second order).
+  void DisableUnusedBlocks(const PartitionTable& parts, UnusedBlockOrder order = UnusedBlockOrder::TailsThenOutside,
+                           u32* gaps = nullptr);
+  // The mandatory Start, End and Length of table entries 0 to count - 1, each partition checked as it comes
+  // (QmpPartitions.cpp).
+  void QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form);
+  // "SMP Partition Number", then each partition read in page units and converted into blocks and checked;
+  // returns the number (SmpPartitions.cpp).
+  u32 SmpPartitionsRead(const PartitionArrays& parts);
+  // Refuses (error 553) a partition that is used after an unused one, lies before or across the previous one
+  // or holds more data than its blocks; number is how the settings count the entry.
+  void PartitionFitCheck(const PartitionTable& parts, u32 index, u32 number);
+  // Four per-DUT maps of m_dev_blocks entries from host memory, each taken once and preset to kNoBlock.
+  void MapTablesAlloc(u32* maps[MAX_SOCKET_NUM]);
+  void MapTablesFree(u32* maps[MAX_SOCKET_NUM]);
+  // Each DUT's map entry of logBlk; error 40 past the maps.
+  void MapTablesTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32* const maps[MAX_SOCKET_NUM]) const;
   // The host's work space; error 545 when it is below minBytes.
   u8* WorkSpaceTables(u32 minBytes, u32* size);
   // DATA_MODE_SET with DUT d's copy at base + d x dutStride + page x m_page_sz_bytes.
   void PerDutPageData(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], u8* base, u32 dutStride, u32 page) const;
+  // Where the page at image offset `offset` lies in the window; error 40 unless the whole page lies inside it.
+  u8* PageInWindow(u64 offset, const ImagePageInfo& window) const;
 
  private:
   u32 SkipWalkDut(int dut, u32 logBlk, u32 from) const;
@@ -263,6 +306,9 @@ class BadBlockMgr {
   const char* BadBlockReason(int dut) const;
   std::string BadBlockLine(int dut, u32 bufferSize) const;
   void SetMarkEntry(u16* table, u32 entries, u32 index, u16 code) const;
+  void DisableBlocks(u64 lowest, u64 endExclusive);
+  void DisableGapsDescending(const PartitionTable& parts, u32* gaps);
+  void DisableTailsThenOutside(const PartitionTable& parts, u32* gaps);
   void LogSpareAreaSetting();
   void AllocateLists();
 

@@ -206,11 +206,23 @@ void BadBlockMgr::BlockRangeEnableSet(u32 kind, u32 highest, u32 lowest, u32 ena
     m_FlashProgAPI_p->BlockEnableSet(kind, static_cast<u32>(blk), enable);
 }
 
-void BadBlockMgr::DisableUnusedBlocks(const PartitionTable& parts) {
+void BadBlockMgr::SpecialBBmarkTableFree(u16*& table) {
+  if (table != nullptr) m_FlashProgAPI_p->MemFree(table);
+  table = nullptr;
+}
+
+void BadBlockMgr::DisableBlocks(u64 lowest, u64 endExclusive) {
+  if (endExclusive > lowest)
+    BlockRangeEnableSet(BLOCK_OP_PROGRAM, static_cast<u32>(endExclusive - 1), static_cast<u32>(lowest), 0);
+}
+
+void BadBlockMgr::DisableTailsThenOutside(const PartitionTable& parts, u32* gaps) {
   for (u32 j = parts.count; j-- > 0;) {
     if (parts.start[j] == kPartitionUnused) continue;
     const u64 tailStart = u64{parts.start[j]} + parts.length[j];
-    if (parts.end[j] >= tailStart) BlockRangeEnableSet(BLOCK_OP_PROGRAM, parts.end[j], static_cast<u32>(tailStart), 0);
+    const u64 tailEnd = u64{parts.end[j]} + 1;
+    if (gaps != nullptr) gaps[j] = tailEnd > tailStart ? static_cast<u32>(tailEnd - tailStart) : 0;
+    DisableBlocks(tailStart, tailEnd);
   }
   u32 j = 0;
   for (u64 blk = 0; blk < m_dev_blocks; ++blk) {
@@ -225,6 +237,35 @@ void BadBlockMgr::DisableUnusedBlocks(const PartitionTable& parts) {
   m_FlashProgAPI_p->BlockEnableCommit();
 }
 
+void BadBlockMgr::DisableGapsDescending(const PartitionTable& parts, u32* gaps) {
+  const auto used = [&parts](u32 j) { return parts.start[j] != kPartitionUnused; };
+  const auto dataEnd = [&parts](u32 j) { return u64{parts.start[j]} + parts.length[j]; };
+  for (u32 k = parts.count; k-- > 0;) {
+    // Each entry answers for the blocks between the previous entry's data and its own start; the last used
+    // entry also for everything behind its data. With no used entry at all, the whole device is out.
+    u64 lowest = 0;
+    u64 endExclusive = 0;
+    if (used(k)) {
+      if (k + 1 == parts.count) DisableBlocks(dataEnd(k), m_dev_blocks);
+      lowest = k == 0 ? 0 : dataEnd(k - 1);
+      endExclusive = parts.start[k];
+    } else if (k == 0 || used(k - 1)) {
+      lowest = k == 0 ? 0 : dataEnd(k - 1);
+      endExclusive = m_dev_blocks;
+    }
+    if (gaps != nullptr) gaps[k] = endExclusive > lowest ? static_cast<u32>(endExclusive - lowest) : 0;
+    DisableBlocks(lowest, endExclusive);
+    m_FlashProgAPI_p->BlockEnableCommit();
+  }
+}
+
+void BadBlockMgr::DisableUnusedBlocks(const PartitionTable& parts, UnusedBlockOrder order, u32* gaps) {
+  if (order == UnusedBlockOrder::GapsDescending)
+    DisableGapsDescending(parts, gaps);
+  else
+    DisableTailsThenOutside(parts, gaps);
+}
+
 u8* BadBlockMgr::WorkSpaceTables(u32 minBytes, u32* size) {
   u8* workSpace = nullptr;
   u32 bytes = m_FlashProgAPI_p->WorkSpaceGet(&workSpace);
@@ -232,6 +273,16 @@ u8* BadBlockMgr::WorkSpaceTables(u32 minBytes, u32* size) {
   if (bytes < minBytes) Fail(ALG_ERR_WORK_SPACE, SRC_POS, "Work Space not large enough, check Database !!!");
   if (size != nullptr) *size = bytes;
   return workSpace;
+}
+
+u8* BadBlockMgr::PageInWindow(u64 offset, const ImagePageInfo& window) const {
+  // The window holds the image from its own offset on; only the low 32 bits of the offset count, so a page
+  // before the window wraps to far behind its end.
+  const u32 intoWindow = static_cast<u32>(offset) - window.beg_data_offs_lo;
+  const bool windowValid = window.beg_data_p != nullptr && window.end_data_p >= window.beg_data_p;
+  if (!windowValid || u64{intoWindow} + m_page_sz_bytes - 1 > static_cast<u64>(window.end_data_p - window.beg_data_p))
+    Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+  return window.beg_data_p + intoWindow;
 }
 
 void BadBlockMgr::PerDutPageData(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], u8* base, u32 dutStride, u32 page) const {

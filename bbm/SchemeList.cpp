@@ -7,7 +7,10 @@
 #define BB_SCHEME_ROWS(ROW) \
   ROW(None)                 \
   ROW(Skip)                 \
+  ROW(SkipMPF)              \
   ROW(Qualcomm)             \
+  ROW(QualcommMPF)          \
+  ROW(ReadBack)             \
   ROW(SkipLargepage)
 
 #define BB_SCHEME_DECLARE(tag) int BBSchemeRegister_##tag();

@@ -1,11 +1,12 @@
 #include "device/AlgoCreate.h"
 
 #include "device/DeviceFile.h"
-#include "device/StandInAlgorithm.h"
+#include "stdnand/StdNand.h"
 
 namespace {
 KVAlgorithm* CreateThisBuildsAlgorithm() {
-  StandInAlgorithm* alg = StandInAlgorithm::CreateObj(&DeviceFileParms(), DeviceFilePins(), DeviceFileSectors());
+  StdNand* alg = StdNand::CreateObj(&DeviceFileParms(), DeviceFilePins(), DeviceFileSectors(), &DeviceFileNandParams(),
+                                    0, 0, 0, 0, 0, false);
   return alg != nullptr ? alg->Interface() : nullptr;
 }
 

@@ -138,7 +138,7 @@ JobSpec DefaultJob() {
   job.operations = kDefaultOperations;
   for (auto& socket : job.sockets) socket.present = true;
   job.sockets[1].badBlocks = {3, 17};
-  job.sockets[2].badBlocks = {0, 5, 6};
+  job.sockets[2].badBlocks = {2, 5, 6};
   return job;
 }
 

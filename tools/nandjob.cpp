@@ -1,73 +1,71 @@
-// Runs the module on the simulated programmer: loads it, hands it the host, drives the algorithm and
-// shows what the module and the host saw.
-#include <cstdio>
-#include <exception>
-#include <string>
+// Runs one job on the simulated programmer: job settings from a job file or the command line, the image
+// from a file, the host's usual order of operations; writes each socket's device contents, the event log and
+// a summary.
+#include <unistd.h>
 
-#include "KVAlgorithm.h"
-#include "alg/LM_Phapi.h"
-#include "alg/LmAlgInit.h"
-#include "ose/Module.h"
-#include "ose/Ose.h"
-#include "sim/Board.h"
-#include "sim/SimHost.h"
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "JobRunner.h"
+#include "JobSpec.h"
 
 namespace {
+constexpr int kExitFailed = 1;
+constexpr int kExitBadInput = 2;
 
-void PrintSection(const char* title, const std::string& text) {
-  std::printf("--- %s ---\n%s", title, text.c_str());
-  if (!text.empty() && text.back() != '\n') std::printf("\n");
+struct Arguments {
+  std::string jobFile;
+  std::string image;
+  std::vector<std::string> settings;
+  std::string outDir;
+  std::string dump;
+};
+
+nandjob::JobSpec JobFrom(const Arguments& args) {
+  nandjob::JobSpec job = args.jobFile.empty() ? nandjob::DefaultJob() : nandjob::ReadJobFile(args.jobFile);
+  if (!args.image.empty()) job.image = args.image;
+  for (const auto& setting : args.settings) nandjob::ApplySetting(job, setting);
+  if (!args.dump.empty() && args.dump != "all") throw nandjob::JobError("--dump takes only \"all\"");
+  return job;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-
-int RunDefaultJob() {
-  sim::Board board;
-  sim::SimHost host(board);
-  sim::BusInstall bus(board);
-
-  const ose::Pid module = ose::LoadModule(AlgModuleImage());
-  if (module == ose::kNoPid) {
-    std::fprintf(stderr, "nandjob: the module did not start: %s\n", ose::LastProcessFailure().c_str());
-    return 2;
+int Run(const Arguments& args) {
+  const nandjob::JobSpec job = JobFrom(args);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = session.Run(isatty(STDERR_FILENO) != 0);
+  if (!args.outDir.empty()) {
+    std::filesystem::create_directories(args.outDir);
+    session.WriteOutputs(outcome, args.outDir, args.dump == "all");
   }
-  KVAlgorithm* alg = host.Connect(module);
-  int status = 0;
-  if (alg == nullptr) {
-    std::fprintf(stderr, "nandjob: the module created no algorithm\n");
-    status = 1;
-  } else {
-    alg->Initialize();
-    std::printf("algorithm type %u on controller board type %u, FPGA version 0x%04X\n", alg->AlgoTypeGet(),
-                theLM_Phapi.BoardTypeGet(), theLM_Phapi.FPGAVerGet());
-  }
-  host.Destruct(module);
-  ose::UnloadModule();
-
-  PrintSection("module debug output", ose::DebugOutput());
-  PrintSection("event log", Lines(host.EventLog()));
-  std::printf("--- summary ---\npool buffers left: %u, host memory blocks left: %zu, signal buffers left: %zu\n",
-              LM_Phapi::AlignedBufCount(), host.MemOutstanding(), ose::SignalsOutstanding());
-  if (LM_Phapi::AlignedBufCount() != 0 || host.MemOutstanding() != 0) status = 1;
-  std::printf("result: %s\n", status == 0 ? "OK" : "FAILED");
-  return status;
+  std::fputs(nandjob::SummaryText(outcome).c_str(), stdout);
+  return outcome.Succeeded() ? 0 : kExitFailed;
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: %s\n  runs the built-in default job on the simulated programmer\n", argv[0]);
-    return 2;
+  CLI::App app{"Runs one job on the simulated NAND gang programmer (the built-in default job without arguments)."};
+  Arguments args;
+  app.add_option("job", args.jobFile, "job file (JSON)")->check(CLI::ExistingFile);
+  app.add_option("--image", args.image, "the image, in the device's page layout (page data then spare)");
+  app.add_option("--set", args.settings, "a special feature, NAME=VALUE (repeatable)");
+  app.add_option("--out", args.outDir, "directory for the device contents, event log and summary");
+  app.add_option("--dump", args.dump, "\"all\": dump whole devices, not only up to the highest block written");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : kExitBadInput;
   }
   try {
-    return RunDefaultJob();
+    return Run(args);
+  } catch (const nandjob::JobError& e) {
+    std::fprintf(stderr, "nandjob: %s\n", e.what());
+    return kExitBadInput;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "nandjob: %s\n", e.what());
-    return 2;
+    return kExitBadInput;
   }
 }

@@ -403,6 +403,7 @@ void DebugEcho(bool toStderr) { K().debugEcho = toStderr; }
 
 u64 NowUs() { return K().nowUs.load(); }
 void AdvanceUs(u64 us) { K().nowUs.fetch_add(us); }
+void Delay(u32 ms) { AdvanceUs(u64{ms} * 1000); }
 void SetNowUs(u64 us) { K().nowUs.store(us); }
 u32 ClockUs() { return static_cast<u32>(NowUs()); }
 

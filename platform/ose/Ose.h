@@ -78,6 +78,8 @@ void DebugEcho(bool toStderr);
 // The virtual clock. Delays advance it; nothing sleeps on the wall clock.
 u64 NowUs();
 void AdvanceUs(u64 us);
+// The kernel's delay of the calling process: only the virtual clock moves.
+void Delay(u32 ms);
 void SetNowUs(u64 us);
 // The C library's microsecond clock: the low 32 bits of the virtual clock, so it wraps.
 u32 ClockUs();

@@ -5,7 +5,7 @@
 #include "FlashAlg64.h"
 #include "HostFixture.h"
 #include "device/DeviceFile.h"
-#include "device/StandInAlgorithm.h"
+#include "alg/LM_Phapi.h"
 
 namespace {
 
@@ -26,14 +26,30 @@ class ForeignAlgorithm : public DeletableFlashAlg {
   ~ForeignAlgorithm() override { ++g_destroyed; }
 };
 
+// A pooled algorithm of type 5: the object lives in the aligned pool, as the NAND algorithm does.
+class PooledAlgorithm : public FlashAlg64 {
+ public:
+  static PooledAlgorithm* CreateObj() {
+    void* buffer = LM_Phapi::AlignedBufGet(sizeof(PooledAlgorithm));
+    return buffer != nullptr ? ::new (buffer) PooledAlgorithm : nullptr;
+  }
+  u32 AlgoTypeGet() override { return m_AlgoType & ALGO_TYPE_MASK; }
+  ~PooledAlgorithm() override { ++g_destroyed; }
+
+ private:
+  PooledAlgorithm() : FlashAlg64(&DeviceFileParms(), DeviceFilePins(), DeviceFileSectors(), nullptr, nullptr) {
+    m_AlgoType = ALGO_TYPE_STDNAND | ALGO_TYPE_ALIGNED_BUF_FLAG;
+  }
+};
+
 class AlgorithmTest : public HostFixture {
  protected:
   AlgorithmTest() {
     g_destroyed = 0;
     Register();
   }
-  StandInAlgorithm* PooledAlgorithm() {
-    StandInAlgorithm* alg = StandInAlgorithm::CreateObj(&DeviceFileParms(), DeviceFilePins(), DeviceFileSectors());
+  PooledAlgorithm* Pooled() {
+    PooledAlgorithm* alg = PooledAlgorithm::CreateObj();
     alg->ProgApiPtrSet(&host);
     return alg;
   }
@@ -155,12 +171,13 @@ TEST_F(AlgorithmTest, FlashProgApiRegistersTheHostWithTheWrapper) {
 }
 
 TEST_F(AlgorithmTest, DestructOfAPooledObjectReturnsItToThePool) {
-  StandInAlgorithm* alg = PooledAlgorithm();
+  PooledAlgorithm* alg = Pooled();
   EXPECT_EQ(alg->AlgoTypeGet(), 5u);
   EXPECT_EQ(LM_Phapi::AlignedBufCount(), 1u);
   ose::DebugOutputClear();
   KVAlgorithm::AlgorithmDestruct(alg->Interface());
   EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0u);
+  EXPECT_EQ(g_destroyed, 1);
   EXPECT_EQ(Debug(), "KVAlg Destruct: manual delete from LM_Phapi buffer\n");
 }
 

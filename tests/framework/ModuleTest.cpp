@@ -5,13 +5,30 @@
 #include "HostFixture.h"
 #include "alg/LmAlgInit.h"
 #include "device/AlgoCreate.h"
+#include "device/DeviceFile.h"
 #include "ose/Module.h"
 
 namespace {
+// A pooled algorithm of type 5, so the exchange is tested apart from the NAND algorithm itself.
+class ModuleAlgorithm : public FlashAlg64 {
+ public:
+  static KVAlgorithm* Create() {
+    void* buffer = LM_Phapi::AlignedBufGet(sizeof(ModuleAlgorithm));
+    return buffer != nullptr ? (::new (buffer) ModuleAlgorithm)->Interface() : nullptr;
+  }
+  u32 AlgoTypeGet() override { return m_AlgoType & ALGO_TYPE_MASK; }
+
+ private:
+  ModuleAlgorithm() : FlashAlg64(&DeviceFileParms(), DeviceFilePins(), DeviceFileSectors(), nullptr, nullptr) {
+    m_AlgoType = ALGO_TYPE_STDNAND | ALGO_TYPE_ALIGNED_BUF_FLAG;
+  }
+};
+
 constexpr u32 kGuardMs = 10000;  // only against a hang; nothing waits this long when all is well
 
 class ModuleTest : public HostFixture {
  protected:
+  ModuleTest() { AlgoFactorySet(&ModuleAlgorithm::Create); }
   ~ModuleTest() override {
     ose::UnloadModule();
     AlgoFactorySet(nullptr);

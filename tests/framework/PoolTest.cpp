@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "HostFixture.h"
 
@@ -38,7 +39,8 @@ TEST_F(PoolTest, TheWholePoolFitsOneBufferAndOneByteMoreDoesNot) {
   void* all = LM_Phapi::AlignedBufGet(QM_HEAP_BUFF_SIZE);
   EXPECT_NE(all, nullptr);
   LM_Phapi::AlignedBufFree(all);
-  EXPECT_HOST_ERROR(LM_Phapi::AlignedBufGet(QM_HEAP_BUFF_SIZE + 1), ALG_ERR_BUF_POOL, "unable to alloc 14337 bytes");
+  EXPECT_HOST_ERROR(LM_Phapi::AlignedBufGet(QM_HEAP_BUFF_SIZE + 1), ALG_ERR_BUF_POOL,
+                    "unable to alloc " + std::to_string(QM_HEAP_BUFF_SIZE + 1) + " bytes");
   EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0u);
 }
 

@@ -188,6 +188,13 @@ TEST_F(OseTest, ClockUsIsTheLowWordOfTheVirtualClock) {
   ose::SetNowUs(0);
 }
 
+TEST_F(OseTest, DelayMovesOnlyTheVirtualClock) {
+  ose::SetNowUs(100);
+  ose::Delay(10);
+  EXPECT_EQ(ose::NowUs(), 10100u);
+  ose::SetNowUs(0);
+}
+
 // --- modules ---
 
 std::mutex g_logMutex;

@@ -1,0 +1,33 @@
+// The "QMP Partition" settings: up to 16 partitions in device blocks, a Start of all ones marking an unused
+// one; every value is mandatory, also those of unused partitions.
+#include <string>
+
+#include "SourcePos.h"
+#include "bbm/BadBlockMgr.h"
+#include "bbm/BbmText.h"
+
+namespace {
+constexpr char kSrcFile[] = "..\\qmppartitions.cpp";
+constexpr u32 kEndNotGiven = 0xFFFFFFFFu;
+}  // namespace
+
+const BadBlockMgr::QmpSettingsForm BadBlockMgr::kQmpPartitionSettings = {"QMP Partition", 1};
+
+void BadBlockMgr::QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form) {
+  if (count > parts.capacity)
+    FailF(ALG_ERR_SETTING, SRC_POS, "%u partitions asked for, at most %u supported.", count, parts.capacity);
+  for (u32 k = 0; k < count; ++k) {
+    const u32 number = form.firstNumber + k;
+    const auto name = [&form, number](const char* value) {
+      return bbm::Format("%s %u %s", form.prefix, number, value);
+    };
+    SFValueGetPrivate(name("Start").c_str(), &parts.start[k], SRC_POS);
+    SFValueGetPrivate(name("End").c_str(), &parts.end[k], SRC_POS);
+    SFValueGetPrivate(name("Length").c_str(), &parts.length[k], SRC_POS);
+    parts.blocks[k] = parts.end[k] - parts.start[k] + 1;
+    // An End of the device's block count passes here; the map's assertion catches it.
+    if (parts.end[k] > m_dev_blocks && parts.end[k] != kEndNotGiven)
+      Fail(ALG_ERR_SETTING, SRC_POS, "Partition End Address exceeds device size.");
+    PartitionFitCheck(parts.Table(count), k, number);
+  }
+}

@@ -1,0 +1,314 @@
+// Verify and read over processor bus cycles: the verify dispatcher and block loop, the page read set-up,
+// the gang and per-socket page compares with their bit-error allowances, and the read of the master device.
+#include <algorithm>
+#include <bitset>
+#include <cstdarg>
+#include <cstdio>
+
+#include "SourcePos.h"
+#include "alg/LM_Phapi.h"
+#include "hw/ByteOrder.h"
+#include "hw/RegBus.h"
+#include "ose/Ose.h"
+#include "stdnand/StdNand.h"
+
+namespace {
+constexpr char kSrcFile[] = "..\\stdnand.cpp";
+
+constexpr u8 kCmdRead = 0x00;
+constexpr u8 kCmdReadConfirm = 0x30;
+constexpr u32 kSpinAfterCommand = 10;
+constexpr u16 kNandModePerDutCompare = 0x8;
+constexpr u32 kNoBlockBudget = 0x0FFFFFFF;
+constexpr u32 kReadPhaseSetup = 1;
+constexpr u32 kReadPhaseData = 2;
+
+void EventLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void EventLog(const char* format, ...) {
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  Post2EvtLog(line);
+}
+}  // namespace
+
+// --- Verify ---
+
+u32 StdNand::Verify(ImagePageInfo& window) {
+  SwitchToDie(0, nullptr);
+  u32 result = PathChoose(&window) == DataPath::Processor ? Verify_Std(window) : PathNotBuilt(SRC_POS);
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
+  if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
+  return result;
+}
+
+// A read-back job verifies what the scheme reads, any other job what it programs.
+u32 StdNand::VerifyBound() {
+  const HOST_OP_INFO* op = m_FlashProgAPI_p->CurOperationGet();
+  return op != nullptr && op->dwOperation == HOST_OP_READ_VERIFY ? m_bb_mgr_p->NumBlocksReadGet()
+                                                                 : m_bb_mgr_p->NumBlocksProgGet();
+}
+
+u32 StdNand::Verify_Std(ImagePageInfo& window) {
+  ose::dbgprintf("StdNand::Verify() blk %d to %d\n", static_cast<int>(window.beg_blk),
+                 static_cast<int>(window.beg_blk + window.num_blks - 1));
+  const u32 end = std::min(window.beg_blk + window.num_blks, VerifyBound());
+  CeSet(PIN_LEVEL_LOW);
+  u32 result = ALG_RES_OK;
+  for (u32 block = window.beg_blk; block < end && result == ALG_RES_OK; ++block) {
+    if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block + m_BlockSelOffset)) continue;
+    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
+      result = ALG_RES_ABORT;
+      break;
+    }
+    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
+    if (ForEachDieOf(block, phys, [&](u32* dieBlocks) { return VerifyBlock_Std(window, block, dieBlocks); }) !=
+        ALG_RES_OK)
+      result = ALG_RES_VERIFY_FAIL;
+  }
+  if (ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
+  return result;
+}
+
+// The scheme's per-page allowance (all ones from the base scheme) against the job's.
+void StdNand::BlockAllowancesSet(u32 logBlock) {
+  const u32 scheme = static_cast<u32>(m_bb_mgr_p->ErrorBitsAllowedPerSector(static_cast<int>(logBlock)));
+  m_ErrBitsAllowed = std::min(scheme, m_ErrBitsAllowedSF);
+}
+
+u32 StdNand::VerifyBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks) {
+  BlockAllowancesSet(logBlock);
+  if (static_cast<u32>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(logBlock))) < kNoBlockBudget) {
+    ose::dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
+    m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_CONFIG, SRC_POS, "TotallyErrorBitsAllowedInBlock not supported on VRI");
+  }
+  // The device corrects its own data with on-chip ECC, so its spare area is not compared.
+  const u32 excluded = QueryExpOnChipECCState(static_cast<int>(logBlock)) != 0 ? m_SpareWords : 0;
+  u32 result = ALG_RES_OK;
+  for (u32 page = 0; page < m_PagesPerBlock && result == ALG_RES_OK; ++page)
+    result = VerifyPage_Std(window, logBlock, dieBlocks, page, excluded);
+  if (result == ALG_RES_OK && (m_DevParms_p->dwResetFlags & RSTF_AFTER_VERIFY_BLOCK) != 0 && ResetDie() != 0)
+    result = ALG_RES_VERIFY_FAIL;
+  return result;
+}
+
+u32 StdNand::VerifyPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords) {
+  const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page);
+  DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
+  u8* data[MAX_SOCKET_NUM] = {};
+  m_bb_mgr_p->PageDataGet(logBlock, page, mode, data, window);
+  const u8 sockets = CheckDutlife(mode, data) & 0xF;
+  if (sockets == 0) return ALG_RES_OK;
+  if (words < excludedWords) {
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Page of %u words shorter than the %u spare words left out: blk=%u, page=%u",
+                  static_cast<unsigned>(words), static_cast<unsigned>(excludedWords), static_cast<unsigned>(logBlock),
+                  static_cast<unsigned>(page));
+    m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_CONFIG, SRC_POS, msg);
+  }
+  const u32 compared = words - excludedWords;
+  const bool restricted = sockets != 0xF;
+  if (restricted) SetDutsState(sockets);
+  u32 result = ALG_RES_OK;
+  if (PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_IRQ_MASK | READ_SETUP_CONFIRM_AGAIN) != 0)
+    result = ALG_RES_ADDR_FAIL;
+  else if (mode == DATA_MODE_E::DATA_MODE_GANG)
+    result = PageVerifyGang(logBlock, page, data[0], compared);
+  else if (mode == DATA_MODE_E::DATA_MODE_SET)
+    result = PageVerifySet(logBlock, page, data, compared);
+  if (restricted) SetDutsState(0xFF);
+  return result;
+}
+
+// Brings the page to the devices' data output; 1 when a busy wait stopped the operation.
+u32 StdNand::PageReadSetup(u32 logBlock, u32* dieBlocks, u32 page, u32 flags) {
+  if (!TwoByteReadGet(*m_DevParms_p))
+    return BlkAddSet(kCmdRead, true, logBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
+  const bool masked = (flags & READ_SETUP_IRQ_MASK) != 0 && (m_DevParms_p->dwDevFlags & DEVF_VERIFY_READ_IRQ_MASK) != 0;
+  const u32 irq = masked ? hw::IrqMask() : 0;
+  const bool stopped = BlkAddSet(kCmdRead, false, logBlock, dieBlocks, page, m_read_timeout, false) != 0;
+  if (!stopped) CommandCycle(kCmdReadConfirm);
+  if (masked) hw::IrqRestore(irq);
+  if (stopped) return 1;
+  if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(DeviceAddrCompute(logBlock, page)),
+               true) != 0)
+    return 1;
+  CommandCycle(kCmdRead);
+  if ((flags & READ_SETUP_CONFIRM_AGAIN) != 0 && (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) != 0)
+    CommandCycle(kCmdReadConfirm);
+  hw::Spin(kSpinAfterCommand);
+  return 0;
+}
+
+// --- page compares ---
+
+u32 StdNand::PageVerifyGang(u32 logBlock, u32 page, const u8* expected, u32 words) {
+  m_CompareMask_p.Set(m_BusCompMask);
+  const bool wide = m_DataWidth == 16;
+  u32 out[MAX_SOCKET_NUM] = {};
+  u16 mask = 0;
+  if (m_ErrBitsAllowed == 0) {
+    mask = wide ? m_pNandAPI->DataCompareBuff16(expected, words) : m_pNandAPI->DataCompareBuff8(expected, words);
+  } else {
+    const int allowed = static_cast<int>(m_ErrBitsAllowed);
+    mask = wide ? m_pNandAPI->DataCompareBuff16(expected, words, allowed, out)
+                : m_pNandAPI->DataCompareBuff8(expected, words, allowed, out);
+    int counts[MAX_SOCKET_NUM] = {};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+      if (mask & (1u << dut)) counts[dut] = static_cast<int>(out[dut] >> 24);
+    ProcessVerifyBitFail(logBlock, page, 0, counts);
+  }
+  if (mask == 0) return ALG_RES_OK;
+  const bool goOn = MisCompare(DEV_OP_VERIFY, static_cast<u8>(mask & 0xFF), DeviceAddrCompute(logBlock, page),
+                               m_CompareValue_p.Get());
+  for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
+    if (mask & (1u << dut))
+      EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", dut,
+               static_cast<int>(out[dut] >> 24), static_cast<int>(out[dut] & 0xFFFFFF), static_cast<int>(logBlock),
+               static_cast<int>(page));
+  return goOn ? ALG_RES_OK : ALG_RES_VERIFY_FAIL;
+}
+
+namespace {
+u16 ExpectedWord(const u8* buffer, u32 word, bool wide) {
+  return wide ? hw::LoadBE16(buffer + 2 * word) : buffer[word];
+}
+}  // namespace
+
+// Each socket's read cycle against its own expected word; a socket without data takes no part.
+u16 StdNand::PerDutCompareWord(u8* const* expected, u32 word) {
+  const bool wide = m_DataWidth == 16;
+  u16 taking = 0;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    if (expected[dut] == nullptr) continue;
+    taking |= static_cast<u16>(1u << dut);
+    m_pNandAPI->m_pDutDataPort[dut].Set(ExpectedWord(expected[dut], word, wide));
+  }
+  const u16 mode = m_pNandAPI->m_pNandModeReg.Get();
+  m_pNandAPI->m_pNandModeReg.Set(static_cast<u16>(mode | kNandModePerDutCompare));
+  const u16 mismatch = GangReadCycle();
+  m_pNandAPI->m_pNandModeReg.Set(mode);
+  for (const hw::Reg16& port : m_pNandAPI->m_pDutDataPort) port.Set(0);
+  return mismatch & taking;
+}
+
+u32 StdNand::PageVerifySet(u32 logBlock, u32 page, u8* const* expected, u32 words) {
+  m_CompareMask_p.Set(m_BusCompMask);
+  const bool wide = m_DataWidth == 16;
+  const u16 lines = wide ? 0xFFFF : 0x00FF;
+  int counts[MAX_SOCKET_NUM] = {};
+  for (u32 word = 0; word < words; ++word) {
+    const u16 mask = PerDutCompareWord(expected, word);
+    if (mask == 0) continue;
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+      if ((mask & (1u << dut)) == 0 || static_cast<u32>(counts[dut]) > m_ErrBitsAllowed) continue;
+      const u16 diff = (m_pDutReadReg[dut].Get() ^ ExpectedWord(expected[dut], word, wide)) & lines;
+      counts[dut] += static_cast<int>(std::bitset<16>(diff).count());
+    }
+    const u16 failing = ProcessVerifyBitFail(logBlock, page, 0, counts);
+    if (failing == 0) continue;
+    for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
+      if (failing & (1u << dut))
+        EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", dut, counts[dut],
+                 static_cast<int>(word), static_cast<int>(logBlock), static_cast<int>(page));
+    if (!MisCompare(DEV_OP_VERIFY, static_cast<u8>(failing & 0xFF), DeviceAddrCompute(logBlock, page) + word, 0))
+      return ALG_RES_VERIFY_FAIL;
+  }
+  return ALG_RES_OK;
+}
+
+// --- bit-error allowances ---
+
+u16 StdNand::ProcessVerifyBitFail(u32 logBlock, u32 page, u16 failMask, int* counts) {
+  u16 result = 0;
+  if (counts != nullptr) {
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+      if (counts[dut] > 0) result = BitErrorJudge(logBlock, page, dut, static_cast<u32>(counts[dut]), result);
+    return result;
+  }
+  const u32 bitErrors = m_pNandAPI->m_pSMBitErrorReg.Get();
+  if (bitErrors == 0) return failMask;
+  result = failMask;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    // A time-out or state error is no count of bits: the socket stays failed.
+    if ((failMask & (1u << dut)) == 0 || (failMask & (1u << (dut + 4))) != 0) continue;
+    result = BitErrorJudge(logBlock, page, dut, (bitErrors >> (4 * dut)) & 0xF, result);
+  }
+  return result;
+}
+
+u16 StdNand::BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result) {
+  const int shown = 4 - dut;
+  const u16 bit = static_cast<u16>(1u << dut);
+  const int blk = static_cast<int>(logBlock);
+  const int pg = static_cast<int>(page);
+  const int bits = static_cast<int>(count);
+  if (count <= m_ErrBitsAllowed && count <= m_ErrBitsLeft[dut]) {
+    result = static_cast<u16>(result & ~bit);
+    ose::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", blk, pg, shown, bits);
+  } else {
+    result = static_cast<u16>(result | bit);
+    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors)", blk, pg, shown, bits);
+  }
+  if (m_ErrBitsLeft[dut] >= count) {
+    m_ErrBitsLeft[dut] -= count;
+  } else {
+    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)", blk,
+             pg, shown, bits, static_cast<int>(m_ErrBitsLeft[dut]));
+    m_ErrBitsLeft[dut] = 0;
+  }
+  return result;
+}
+
+// --- Read ---
+
+u32 StdNand::Read(ImagePageInfo& window) {
+  const u32 end = std::min(window.beg_blk + window.num_blks, m_bb_mgr_p->NumBlocksReadGet());
+  ose::dbgprintf("StdNand::Read()  blk %d to %d\n", static_cast<int>(window.beg_blk), static_cast<int>(end) - 1);
+  m_bReadInPowerCycle = true;
+  SwitchToDie(0, nullptr);
+  CeSet(PIN_LEVEL_LOW);
+  u32 result = ALG_RES_OK;
+  for (u32 block = window.beg_blk; block < end && result == ALG_RES_OK; ++block) {
+    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
+      result = ALG_RES_ABORT;
+      break;
+    }
+    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
+    result = ForEachDieOf(block, phys, [&](u32* dieBlocks) {
+      u32 pageResult = ALG_RES_OK;
+      for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
+        pageResult = ReadPage(window, block, dieBlocks, page);
+      return pageResult;
+    });
+  }
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
+  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
+  if (ResetDevice() != 0) result = ALG_RES_READ_FAIL;
+  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);
+  if (result == ALG_RES_OK) m_bb_mgr_p->NewImageDataNotify();
+  return result;
+}
+
+u32 StdNand::ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page) {
+  const u32 words = m_bb_mgr_p->NumWordsReadPerPageGet(logBlock, page);
+  u8* dst = nullptr;
+  m_bb_mgr_p->PageDataGetRead(logBlock, page, dst, window);
+  if (dst == nullptr) return ALG_RES_OK;
+  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
+  if (PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_CONFIRM_AGAIN) != 0) return ALG_RES_READ_FAIL;
+  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);
+  const bool wide = m_DataWidth == 16;
+  for (u32 word = 0; word < words; ++word) {
+    const u16 value = m_pNandAPI->m_pReadDataPort.Get();
+    if (wide) {
+      hw::StoreBE16(dst, value);
+      dst += 2;
+    } else {
+      *dst++ = static_cast<u8>(value);
+    }
+  }
+  return ALG_RES_OK;
+}

@@ -1,0 +1,190 @@
+// Whole jobs through the simulated host: the real module on four simulated sockets, then each device's
+// bytes against an independent layout, the socket failures and the event log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "JobRunner.h"
+#include "JobSpec.h"
+
+namespace {
+using nandjob::JobOutcome;
+using nandjob::JobSession;
+using nandjob::JobSpec;
+
+constexpr u32 kMainBytes = 512;
+constexpr u32 kSpareBytes = 16;
+constexpr u32 kPages = 8;
+constexpr u32 kBlocks = 64;
+constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
+
+// A small 16-bit device, every socket filled, the Skip scheme, a generated image of 12 blocks.
+JobSpec SmallJob() {
+  JobSpec job = nandjob::DefaultJob();
+  job.device.busWidth = 16;
+  job.device.mainBytes = kMainBytes;
+  job.device.spareBytes = kSpareBytes;
+  job.device.pagesPerBlock = kPages;
+  job.device.blocks = kBlocks;
+  job.device.maxBadBlocks = 8;
+  job.generatedImageBlocks = 12;
+  job.sockets[1].badBlocks = {1, 4};
+  job.sockets[2].badBlocks = {2, 5, 6};
+  return job;
+}
+
+// The Skip layout, computed apart from the algorithm: logical block i is the i-th good block.
+u32 KthGoodBlock(const std::vector<u32>& bad, u32 k) {
+  const std::set<u32> badSet(bad.begin(), bad.end());
+  for (u32 b = 0;; ++b)
+    if (badSet.count(b) == 0 && k-- == 0) return b;
+}
+
+std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
+  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * kPageBytes;
+  return std::vector<u8>(at, at + kPageBytes);
+}
+
+void ExpectSkipLayout(JobSession& session, const JobSpec& job, int dut) {
+  const std::vector<u8>& image = session.programmer().host().Image();
+  const u32 imageBlocks = static_cast<u32>(image.size() / (kPages * kPageBytes));
+  sim::NandPackage& device = *session.programmer().Device(dut);
+  std::set<u32> written;
+  for (u32 i = 0; i < imageBlocks; ++i) {
+    const u32 phys = KthGoodBlock(job.sockets[dut].badBlocks, i);
+    written.insert(phys);
+    for (u32 p = 0; p < kPages; ++p)
+      ASSERT_EQ(device.ReadPageRaw(phys, p), ImagePage(image, i, p)) << "DUT " << dut << " block " << phys;
+  }
+  for (const auto& page : device.NonErasedPages()) {
+    const bool bad = std::count(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end(), page.block) != 0;
+    EXPECT_TRUE(written.count(page.block) != 0 || bad) << "DUT " << dut << " wrote block " << page.block;
+  }
+  EXPECT_EQ(device.ViolationCount(), 0u) << (device.Violations().empty() ? "" : device.Violations().front());
+}
+
+std::vector<sim::FailReport> Failures(const JobOutcome& outcome, int dut) { return outcome.sockets[dut].failures; }
+
+TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
+  const JobSpec job = SmallJob();
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectSkipLayout(session, job, dut);
+    EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks);
+  }
+}
+
+TEST(Job, AnEmptySocketTakesNoPart) {
+  JobSpec job = SmallJob();
+  job.sockets[3] = nandjob::SocketSpec{};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(session.programmer().Device(3), nullptr);
+  for (int dut = 0; dut < 3; ++dut) ExpectSkipLayout(session, job, dut);
+}
+
+TEST(Job, AWrongIdRejectsThatSocketAndTheOthersAreProgrammed) {
+  JobSpec job = SmallJob();
+  job.operations = {"id_check", "erase", "blank_check", "program", "verify"};
+  job.sockets[2].faults = {{"wrong_id", 0, 0, 1}};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  ASSERT_FALSE(Failures(outcome, 2).empty());
+  EXPECT_EQ(Failures(outcome, 2).front().op, AlgorithmTypes::DEV_OP_IDCHECK);
+  for (int dut : {0, 1, 3}) {
+    EXPECT_TRUE(Failures(outcome, dut).empty()) << dut;
+    ExpectSkipLayout(session, job, dut);
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  nandjob::Fault fault;
+  AlgorithmTypes::DEV_OP_E op;
+  u32 address;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(InjectedFault, IsReportedOnItsSocketAndTheOthersFinish) {
+  JobSpec job = SmallJob();
+  job.operations = {"erase", "program", "verify"};  // a flipped bit would fail the blank check first
+  job.sockets[0].faults = {GetParam().fault};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  ASSERT_FALSE(Failures(outcome, 0).empty()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 0).front().op, GetParam().op);
+  EXPECT_EQ(Failures(outcome, 0).front().address, GetParam().address);
+  EXPECT_EQ(Failures(outcome, 0).front().dutMask, 0x1);
+  for (int dut : {1, 2, 3}) {
+    EXPECT_TRUE(Failures(outcome, dut).empty()) << dut;
+    ExpectSkipLayout(session, job, dut);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, InjectedFault,
+    ::testing::Values(FaultCase{"program", {"program_fail", 3, 2, 1}, AlgorithmTypes::DEV_OP_PROGRAM, 3u << 12 | 2},
+                      FaultCase{"erase", {"erase_fail", 7, 0, 1}, AlgorithmTypes::DEV_OP_ERASE, 7u << 12},
+                      FaultCase{"verify", {"bit_flips", 2, 5, 1}, AlgorithmTypes::DEV_OP_VERIFY, 2u << 12 | 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
+  for (u32 flips : {2u, 3u}) {
+    JobSpec job = SmallJob();
+    job.operations = {"erase", "program", "verify"};
+    job.features["Error bits allowed in one page"] = 2;
+    job.sockets[1].faults = {{"bit_flips", 3, 1, flips}};
+    JobSession session(job);
+    const JobOutcome outcome = session.Run(false);
+    EXPECT_EQ(Failures(outcome, 1).empty(), flips == 2) << flips << "\n" << nandjob::SummaryText(outcome);
+  }
+}
+
+TEST(Job, AStopRequestEndsTheProgramWithResult1) {
+  JobSpec job = SmallJob();
+  job.operations = {"program"};
+  JobSession session(job);
+  session.programmer().host().SetStopAfterChecks(3);
+  const JobOutcome outcome = session.Run(false);
+  const auto program = std::find_if(outcome.operations.begin(), outcome.operations.end(),
+                                    [](const auto& op) { return op.name == "program"; });
+  ASSERT_NE(program, outcome.operations.end());
+  EXPECT_EQ(program->result, 1u);
+}
+
+TEST(Job, ABlockThatGoesBadBeforePowerDownIsReported) {
+  JobSpec job = SmallJob();
+  job.sockets[3].faults = {{"grows_bad", 40, 0, 1}};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  ASSERT_EQ(Failures(outcome, 3).size(), 1u) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 3).front().op, AlgorithmTypes::DEV_OP_DEVICE);
+  EXPECT_EQ(Failures(outcome, 3).front().address, 0u);
+  const auto& log = outcome.eventLog;
+  EXPECT_NE(std::find(log.begin(), log.end(), "Inconsistent Bad Block Info: Block 40 was 0x0, now it's 0x8"),
+            log.end());
+}
+
+TEST(Job, AMasterDeviceReadsBackAsTheImage) {
+  JobSpec job = SmallJob();
+  job.operations = {"erase", "program", "verify", "read"};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(outcome.readImage, session.programmer().host().Image());
+}
+
+TEST(Job, TheDefaultJobRunsOnThisBuildsDevice) {
+  JobSession session(nandjob::DefaultJob());
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+#include "JobRunner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "FlashAlg64.h"
+#include "alg/LM_Phapi.h"
+#include "alg/LmAlgInit.h"
+#include "device/AlgoCreate.h"
+#include "device/DeviceFile.h"
+#include "ose/Module.h"
+#include "stdnand/StdNand.h"
+
+namespace nandjob {
+namespace {
+
+constexpr u32 kWindowBlocks = 64;
+constexpr int kDuts = 4;
+// Chip-enable pins of the dies of a multi-die device, die 0 first.
+constexpr u32 kDieCePins[] = {8, 9, 4, 5};
+
+// The records the algorithm is built from: the device file's, or copies changed for the job's device.
+struct JobRecords {
+  DEVPARMS parms;
+  std::vector<DEVPINS> pins;
+  std::vector<DEVSECTORS> sectors;
+  StdNandParamsPins nand;
+  std::vector<NandDieInfo> dies;
+};
+
+JobRecords* g_records = nullptr;  // read by the factory, which takes no arguments
+
+KVAlgorithm* CreateJobAlgorithm() {
+  JobRecords& r = *g_records;
+  StdNand* alg = StdNand::CreateObj(&r.parms, r.pins.data(), r.sectors.data(), &r.nand, nullptr,
+                                    r.dies.empty() ? nullptr : r.dies.data(), 0, 0, 0, 0, 0, false);
+  return alg != nullptr ? alg->Interface() : nullptr;
+}
+
+u32 AleStyleFor(u32 columnCycles, u32 rowCycles) {
+  if (columnCycles == 1) return rowCycles == 2 ? 0 : 1;
+  return rowCycles == 2 ? 2 : 3;
+}
+
+sim::NandConfig DeviceFor(const DeviceOverrides& o) {
+  sim::NandConfig config = sim::NandConfig::Default();
+  sim::NandGeometry& g = config.geometry;
+  if (o.busWidth) g.dataWidth = *o.busWidth;
+  if (o.mainBytes) g.mainBytes = *o.mainBytes;
+  if (o.spareBytes) g.spareBytes = *o.spareBytes;
+  if (o.pagesPerBlock) g.pagesPerBlock = *o.pagesPerBlock;
+  if (o.dies) g.dies = *o.dies;
+  if (o.blocks) g.blocksPerDie = *o.blocks / g.dies;
+  if (o.makerId) config.idBytes.at(0) = static_cast<u8>(*o.makerId);
+  if (o.deviceId) config.idBytes.at(1) = static_cast<u8>(*o.deviceId);
+  g.columnCycles = g.PageUnits() > 256 ? 2 : 1;
+  g.rowCycles = g.Blocks() * g.pagesPerBlock > 0x10000 ? 3 : 2;
+  g.twoCycleRead = g.mainBytes > 512;
+  if (o.dies && *o.dies > std::size(kDieCePins)) throw JobError("\"device.dies\": at most 4 dies can be simulated");
+  if (o.blocks && *o.blocks % g.dies != 0) throw JobError("\"device.blocks\" must be a multiple of \"device.dies\"");
+  const std::string problem = config.Problem();
+  if (!problem.empty()) throw JobError("\"device\": " + problem);
+  return config;
+}
+
+JobRecords RecordsFor(const DeviceOverrides& o, const sim::NandGeometry& g, const sim::NandConfig& device) {
+  JobRecords r{DeviceFileParms(), {}, {}, DeviceFileNandParams(), {}};
+  r.pins.assign(DeviceFilePins(), DeviceFilePins() + r.parms.usNumPins);
+  const u32 blocks = g.Blocks();
+  const u32 blockWords = g.pagesPerBlock * g.PageUnits();
+  r.parms.ucDataWidth = static_cast<u8>(g.dataWidth);
+  r.parms.usMakerId = device.idBytes.at(0);
+  r.parms.usDeviceId = device.idBytes.at(1);
+  r.parms.dwNumSectors = blocks;
+  r.parms.dwDevSize = blocks * blockWords;
+  r.parms.dwDevFlags = (r.parms.dwDevFlags & ~0xF00u) | (g.dies - 1) << 8 | (g.dies > 1 ? DEVF_DIE_RELATIVE_BLOCKS : 0);
+  r.parms.dwCmdFlags = g.twoCycleRead ? (r.parms.dwCmdFlags | CMDF_READ_CONFIRM) : (r.parms.dwCmdFlags & ~0x11u);
+  for (u32 b = 0; b < blocks; ++b) r.sectors.push_back({b * blockWords, b * blockWords + blockWords - 1});
+  r.nand.dwDevBlocks = r.nand.dwImgBlocks = blocks;
+  r.nand.dwPagesPerBlock = g.pagesPerBlock;
+  r.nand.dwMainWords = g.MainUnits();
+  r.nand.dwSpareWords = g.spareBytes / g.BusBytes();
+  r.nand.dwAleStyle = AleStyleFor(g.columnCycles, g.rowCycles);
+  if (o.maxBadBlocks) r.nand.dwBlkBadMax = *o.maxBadBlocks;
+  if (g.dies > 1)
+    for (u32 d = 0; d < g.dies; ++d)
+      r.dies.push_back({device.idBytes.at(1), kDieCePins[d], d * g.blocksPerDie, (d + 1) * g.blocksPerDie - 1, {}});
+  return r;
+}
+
+void AddFault(sim::NandConfig& config, const Fault& fault) {
+  sim::NandFaults& f = config.faults;
+  if (fault.kind == "missing") f.missing = true;
+  if (fault.kind == "wrong_id") f.wrongId = {config.idBytes.at(0), static_cast<u8>(config.idBytes.at(1) ^ 0xFF)};
+  if (fault.kind == "unstable_id") f.unstableIdPeriod = 100;
+  if (fault.kind == "program_fail") f.programFails.push_back({fault.block, fault.page});
+  if (fault.kind == "erase_fail") f.eraseFails.push_back(fault.block);
+  if (fault.kind == "stuck_busy") f.stuckBusy.push_back({0, sim::NandOp::Program, fault.block});
+  if (fault.kind == "bit_flips")
+    for (u32 i = 0; i < fault.count; ++i) f.bitFlips.push_back({fault.block, fault.page, i, 0});
+}
+
+std::vector<u8> ReadFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw JobError(std::string("cannot open ") + what + " " + path);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Main areas from a fixed pseudo-random sequence, spare areas erased: an image any scheme accepts.
+std::vector<u8> GeneratedImage(u32 blocks, const sim::NandGeometry& g) {
+  std::vector<u8> image;
+  image.reserve(static_cast<std::size_t>(blocks) * g.pagesPerBlock * g.PageBytes());
+  u32 state = 0x12345678u;
+  for (u32 page = 0; page < blocks * g.pagesPerBlock; ++page) {
+    for (u32 i = 0; i < g.mainBytes; ++i) {
+      state = state * 1664525u + 1013904223u;
+      image.push_back(static_cast<u8>(state >> 24));
+    }
+    image.insert(image.end(), g.spareBytes, 0xFF);
+  }
+  return image;
+}
+
+void PadToBlocks(std::vector<u8>& image, u32 blockBytes) {
+  const std::size_t rest = image.size() % blockBytes;
+  if (rest != 0) image.insert(image.end(), blockBytes - rest, 0xFF);
+}
+
+ImagePageInfo Window(std::vector<u8>& image, u32 begBlk, u32 numBlks, u32 blockBytes, bool streamable) {
+  ImagePageInfo w{};
+  const u32 offset = begBlk * blockBytes;
+  w.beg_data_p = image.data() + offset;
+  w.end_data_p = w.beg_data_p + static_cast<std::size_t>(numBlks) * blockBytes - 1;
+  w.beg_data_offs_lo = offset;
+  w.beg_blk = begBlk;
+  w.num_blks = numBlks;
+  w.data_src = streamable ? IMAGE_DATA_SRC_STREAMABLE : IMAGE_DATA_SRC_BUFFER;
+  w.stream_pos = offset;
+  return w;
+}
+
+sim::FpgaConfig FpgaFor(FpgaKind kind) {
+  switch (kind) {
+    case FpgaKind::Accelerated:
+      return sim::FpgaConfig::Accelerated();
+    case FpgaKind::Streaming:
+      return sim::FpgaConfig::Streaming();
+    case FpgaKind::Standard:
+      break;
+  }
+  return sim::FpgaConfig::Standard();
+}
+
+}  // namespace
+
+bool JobOutcome::Succeeded() const {
+  for (const auto& op : operations)
+    if (op.error || op.result != 0) return false;
+  for (const auto& socket : sockets)
+    if (!socket.failures.empty()) return false;
+  return true;
+}
+
+struct JobSession::Impl {
+  JobSpec job;
+  sim::NandGeometry geometry;
+  JobRecords records;
+  std::unique_ptr<sim::Programmer> programmer;
+  std::vector<u8> image;
+  u32 blockBytes = 0;
+  ose::Pid module = ose::kNoPid;
+  KVAlgorithm* alg = nullptr;
+  bool progress = false;
+
+  void Setup();
+  JobOutcome Run();
+  bool Step(JobOutcome& outcome, const std::string& name, const std::function<u32()>& call);
+  u32 OverWindows(u32 blocks, u32 hostOp, const char* what, const std::function<u32(ImagePageInfo&)>& call,
+                  std::vector<u8>& buffer);
+  void CollectSockets(JobOutcome& outcome);
+  StdNand& Algorithm() { return *static_cast<StdNand*>(FlashAlg64::FromInterface(alg)); }
+};
+
+void JobSession::Impl::Setup() {
+  const sim::NandConfig device = DeviceFor(job.device);
+  geometry = device.geometry;
+  records = RecordsFor(job.device, geometry, device);
+  blockBytes = geometry.pagesPerBlock * geometry.PageBytes();
+
+  sim::ProgrammerConfig config;
+  config.fpga = FpgaFor(job.fpga);
+  config.fpga.cePins.clear();
+  for (u32 d = 0; d < geometry.dies; ++d) config.fpga.cePins.push_back({kDieCePins[d], d});
+  for (int dut = 0; dut < kDuts; ++dut) {
+    const SocketSpec& socket = job.sockets[dut];
+    if (!socket.present) continue;
+    sim::NandConfig dutDevice = device;
+    dutDevice.factoryBadBlocks = socket.badBlocks;
+    for (const auto& fault : socket.faults) AddFault(dutDevice, fault);
+    config.sockets[dut] = dutDevice;
+  }
+  programmer = std::make_unique<sim::Programmer>(config);
+  for (int dut = 0; dut < kDuts; ++dut) {
+    const SocketSpec& socket = job.sockets[dut];
+    if (socket.contents.empty()) continue;
+    const std::vector<u8> dump = ReadFile(socket.contents, "device contents");
+    const u32 pageBytes = geometry.PageBytes();
+    for (std::size_t at = 0, page = 0; at + pageBytes <= dump.size(); at += pageBytes, ++page)
+      programmer->Device(dut)->WritePageRaw(static_cast<u32>(page / geometry.pagesPerBlock),
+                                            static_cast<u32>(page % geometry.pagesPerBlock),
+                                            std::vector<u8>(dump.begin() + at, dump.begin() + at + pageBytes));
+  }
+
+  image = job.image.empty() ? GeneratedImage(job.generatedImageBlocks, geometry) : ReadFile(job.image, "image");
+  PadToBlocks(image, blockBytes);
+  if (image.size() / blockBytes > records.nand.dwImgBlocks)
+    throw JobError("the image holds " + std::to_string(image.size() / blockBytes) + " blocks; the device has " +
+                   std::to_string(records.nand.dwImgBlocks));
+  sim::SimHost& host = programmer->host();
+  host.SetImage(image);
+  for (const auto& [name, value] : job.features) host.SetFeature(name, value);
+  for (const auto& [name, text] : job.strings) host.SetFeatureString(name, text);
+  for (const auto& [index, value] : job.options) host.SetOption(index, value);
+  programmer->board().StreamImage(&host.Image());
+}
+
+bool JobSession::Impl::Step(JobOutcome& outcome, const std::string& name, const std::function<u32()>& call) {
+  OperationOutcome op;
+  op.name = name;
+  if (progress) std::fprintf(stderr, "\r%-40s", name.c_str());
+  try {
+    op.result = call();
+  } catch (const sim::HostException& e) {
+    op.error = true;
+    op.errorCode = e.code;
+    op.errorText = e.what();
+  }
+  outcome.operations.push_back(op);
+  return !op.error && op.result == 0;
+}
+
+u32 JobSession::Impl::OverWindows(u32 blocks, u32 hostOp, const char* what,
+                                  const std::function<u32(ImagePageInfo&)>& call, std::vector<u8>& buffer) {
+  programmer->host().SetOperation(hostOp);
+  for (u32 beg = 0; beg < blocks; beg += kWindowBlocks) {
+    if (progress) std::fprintf(stderr, "\r%s block %u of %u        ", what, beg, blocks);
+    ImagePageInfo window = Window(buffer, beg, std::min(kWindowBlocks, blocks - beg), blockBytes,
+                                  job.fpga == FpgaKind::Streaming);
+    const u32 result = call(window);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+void JobSession::Impl::CollectSockets(JobOutcome& outcome) {
+  const sim::SimHost& host = programmer->host();
+  for (int dut = 0; dut < kDuts; ++dut) {
+    SocketOutcome socket;
+    socket.dut = dut;
+    socket.present = job.sockets[dut].present;
+    for (const auto& report : host.FailReports())
+      if (report.dutMask & (1u << dut)) socket.failures.push_back(report);
+    if (programmer->Device(dut) != nullptr) socket.deviceTimeNs = programmer->Device(dut)->DeviceTimeNs();
+    outcome.sockets.push_back(socket);
+  }
+}
+
+JobOutcome JobSession::Impl::Run() {
+  JobOutcome outcome;
+  FlashAlg* flash = static_cast<FlashAlg*>(alg);
+  FlashAlg64& paging = *FlashAlg64::FromInterface(alg);
+  const u32 imageBlocks = static_cast<u32>(image.size() / blockBytes);
+
+  bool ok = Step(outcome, "initialize", [&] {
+    flash->Initialize();
+    return u32{0};
+  });
+  ok = ok && Step(outcome, "power_up", [&] { return flash->PowerUp(); });
+  std::vector<std::vector<u32>> found(kDuts);
+  if (ok) {
+    const u8* info = Algorithm().PrimaryBadBlockInfo();
+    for (u32 b = 0; b < records.nand.dwDevBlocks; ++b)
+      for (int dut = 0; dut < kDuts; ++dut)
+        if (info[b] & (1u << dut)) found[dut].push_back(b);
+  }
+  for (const std::string& name : job.operations) {
+    if (!ok) break;
+    if (name == "id_check") ok = Step(outcome, name, [&] { return flash->IDCheck() ? u32{0} : u32{1}; });
+    if (name == "erase") ok = Step(outcome, name, [&] { return flash->Erase(); });
+    if (name == "blank_check") ok = Step(outcome, name, [&] { return flash->BlankCheck(); });
+    if (name == "program")
+      ok = Step(outcome, name, [&] {
+        return OverWindows(imageBlocks, HOST_OP_PROGRAM, "program", [&](ImagePageInfo& w) { return paging.Program(w); },
+                           image);
+      });
+    if (name == "verify")
+      ok = Step(outcome, name, [&] {
+        return OverWindows(imageBlocks, HOST_OP_VERIFY, "verify", [&](ImagePageInfo& w) { return paging.Verify(w); },
+                           image);
+      });
+    if (name == "read") {
+      outcome.readImage.assign(image.size(), 0xFF);
+      ok = Step(outcome, name, [&] {
+        return OverWindows(imageBlocks, 0, "read", [&](ImagePageInfo& w) { return paging.Read(w); }, outcome.readImage);
+      });
+    }
+  }
+  for (int dut = 0; dut < kDuts; ++dut)
+    for (const auto& fault : job.sockets[dut].faults)
+      if (fault.kind == "grows_bad" && programmer->Device(dut) != nullptr) programmer->Device(dut)->MarkBlockBad(fault.block);
+  const bool poweredUp = outcome.operations.size() >= 2;
+  if (poweredUp) Step(outcome, "power_down", [&] { return flash->PowerDown(); });
+  if (progress) std::fprintf(stderr, "\r%-40s\r", "");
+  CollectSockets(outcome);
+  for (int dut = 0; dut < kDuts; ++dut) outcome.sockets[dut].badBlocks = found[dut];
+  return outcome;
+}
+
+JobSession::JobSession(const JobSpec& job) : m_impl(std::make_unique<Impl>()) {
+  m_impl->job = job;
+  m_impl->Setup();
+  ose::DebugOutputClear();
+  m_programmer = m_impl->programmer.get();
+  g_records = &m_impl->records;
+  AlgoFactorySet(CreateJobAlgorithm);
+  m_impl->module = ose::LoadModule(AlgModuleImage());
+  if (m_impl->module == ose::kNoPid) throw JobError("the module did not start: " + ose::LastProcessFailure());
+  m_impl->alg = m_programmer->host().Connect(m_impl->module);
+  if (m_impl->alg == nullptr) throw JobError("the module created no algorithm");
+}
+
+JobSession::~JobSession() {
+  if (m_impl->module != ose::kNoPid) {
+    m_programmer->host().Destruct(m_impl->module);
+    ose::UnloadModule();
+  }
+  AlgoFactorySet(nullptr);
+  g_records = nullptr;
+}
+
+JobOutcome JobSession::Run(bool progress) {
+  m_impl->progress = progress;
+  JobOutcome outcome = m_impl->Run();
+  outcome.eventLog = m_programmer->host().EventLog();
+  outcome.debugOutput = ose::DebugOutput();
+  return outcome;
+}
+
+namespace {
+
+const char* OpName(AlgorithmTypes::DEV_OP_E op) {
+  switch (op) {
+    case AlgorithmTypes::DEV_OP_IDCHECK: return "id_check";
+    case AlgorithmTypes::DEV_OP_BLANKCHECK: return "blank_check";
+    case AlgorithmTypes::DEV_OP_ERASE: return "erase";
+    case AlgorithmTypes::DEV_OP_PROGRAM: return "program";
+    case AlgorithmTypes::DEV_OP_VERIFY: return "verify";
+    case AlgorithmTypes::DEV_OP_DEVICE: return "device";
+    case AlgorithmTypes::DEV_OP_BAD_BLOCK: return "bad_block";
+    case AlgorithmTypes::DEV_OP_NONE: break;
+  }
+  return "none";
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw JobError("cannot write " + path);
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+// Up to the highest block written on any socket, or the whole device.
+u32 DumpBlocks(sim::Programmer& programmer, bool dumpAll) {
+  u32 blocks = 0;
+  for (int dut = 0; dut < kDuts; ++dut) {
+    const sim::NandPackage* device = programmer.Device(dut);
+    if (device == nullptr) continue;
+    if (dumpAll) return device->Config().geometry.Blocks();
+    for (const auto& page : device->NonErasedPages()) blocks = std::max(blocks, page.block + 1);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+void JobSession::WriteOutputs(const JobOutcome& outcome, const std::string& dir, bool dumpAll) {
+  const u32 blocks = DumpBlocks(*m_programmer, dumpAll);
+  for (int dut = 0; dut < kDuts; ++dut) {
+    const sim::NandPackage* device = m_programmer->Device(dut);
+    if (device == nullptr) continue;
+    const std::string path = dir + "/socket-" + std::to_string(kDuts - dut) + ".bin";
+    std::ofstream out(path, std::ios::binary);
+    const u32 pages = device->Config().geometry.pagesPerBlock;
+    for (u32 b = 0; b < blocks; ++b)
+      for (u32 p = 0; p < pages; ++p) {
+        const std::vector<u8> bytes = device->ReadPageRaw(b, p);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+    if (!out) throw JobError("cannot write " + path);
+  }
+  if (!outcome.readImage.empty())
+    WriteText(dir + "/read.bin", std::string(outcome.readImage.begin(), outcome.readImage.end()));
+  WriteText(dir + "/eventlog.txt", Lines(outcome.eventLog));
+  WriteText(dir + "/debug.txt", outcome.debugOutput);
+  WriteText(dir + "/summary.json", SummaryJson(outcome));
+}
+
+std::string SummaryJson(const JobOutcome& outcome) {
+  nlohmann::ordered_json root;
+  root["status"] = outcome.Succeeded() ? 0 : 1;
+  root["operations"] = nlohmann::ordered_json::array();
+  for (const auto& op : outcome.operations) {
+    nlohmann::ordered_json entry{{"operation", op.name}, {"result", op.result}};
+    if (op.error) entry["error"] = {{"code", op.errorCode}, {"text", op.errorText}};
+    root["operations"].push_back(entry);
+  }
+  root["sockets"] = nlohmann::ordered_json::array();
+  for (const auto& socket : outcome.sockets) {
+    nlohmann::ordered_json entry{{"socket", kDuts - socket.dut}, {"dut", socket.dut}, {"present", socket.present}};
+    entry["bad_blocks"] = socket.badBlocks;
+    entry["failures"] = nlohmann::ordered_json::array();
+    for (const auto& f : socket.failures)
+      entry["failures"].push_back({{"operation", OpName(f.op)}, {"address", f.address}, {"data", f.data}});
+    entry["device_time_ms"] = static_cast<double>(socket.deviceTimeNs) / 1e6;
+    root["sockets"].push_back(entry);
+  }
+  return root.dump(2) + "\n";
+}
+
+std::string SummaryText(const JobOutcome& outcome) {
+  std::ostringstream text;
+  for (const auto& op : outcome.operations) {
+    text << op.name << ": " << (op.error ? "error " + std::to_string(op.errorCode) : "result " + std::to_string(op.result));
+    if (op.error) text << " (" << op.errorText << ")";
+    text << "\n";
+  }
+  for (const auto& socket : outcome.sockets) {
+    if (!socket.present) {
+      text << "socket " << kDuts - socket.dut << ": empty\n";
+      continue;
+    }
+    text << "socket " << kDuts - socket.dut << ": " << socket.badBlocks.size() << " bad blocks, "
+         << socket.failures.size() << " failures, device time " << socket.deviceTimeNs / 1000000 << " ms\n";
+    for (const auto& f : socket.failures) {
+      char line[96];
+      std::snprintf(line, sizeof line, "  %s failed at block %u page %u (data 0x%04X)\n", OpName(f.op), f.address >> 12,
+                    f.address & 0xFFF, f.data);
+      text << line;
+    }
+  }
+  text << "result: " << (outcome.Succeeded() ? "OK" : "FAILED") << "\n";
+  return text.str();
+}
+
+}  // namespace nandjob
