@@ -15,5 +15,5 @@ run() {  # build-dir, cmake options...
 
 run "$top/build" -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNAND_SANITIZE=ON -DNAND_BENCH=OFF
+  run "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAND_SANITIZE=ON -DNAND_BENCH=OFF
 echo "all tests passed (plain and sanitized)"
