@@ -129,6 +129,12 @@ std::vector<u8> GeneratedImage(u32 blocks, const sim::NandGeometry& g) {
   return image;
 }
 
+// A generated image leaves room for bad blocks unless the job asks for its size.
+u32 GeneratedImageBlocks(const JobSpec& job, u32 deviceImageBlocks) {
+  constexpr u32 kDefaultBlocks = 32;
+  return job.generatedImageBlocks ? *job.generatedImageBlocks : std::min(kDefaultBlocks, deviceImageBlocks / 2);
+}
+
 void PadToBlocks(std::vector<u8>& image, u32 blockBytes) {
   const std::size_t rest = image.size() % blockBytes;
   if (rest != 0) image.insert(image.end(), blockBytes - rest, 0xFF);
@@ -219,7 +225,8 @@ void JobSession::Impl::Setup() {
                                             std::vector<u8>(dump.begin() + at, dump.begin() + at + pageBytes));
   }
 
-  image = job.image.empty() ? GeneratedImage(job.generatedImageBlocks, geometry) : ReadFile(job.image, "image");
+  image = job.image.empty() ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
+                             : ReadFile(job.image, "image");
   PadToBlocks(image, blockBytes);
   if (image.size() / blockBytes > records.nand.dwImgBlocks)
     throw JobError("the image holds " + std::to_string(image.size() / blockBytes) + " blocks; the device has " +

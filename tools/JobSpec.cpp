@@ -133,7 +133,6 @@ const std::vector<std::string>& OperationNames() {
 
 JobSpec DefaultJob() {
   JobSpec job;
-  job.generatedImageBlocks = 32;  // 4.1 MiB with the spare areas
   job.features["Bad block handling type"] = 1;
   job.operations = kDefaultOperations;
   for (auto& socket : job.sockets) socket.present = true;

@@ -40,7 +40,7 @@ struct DeviceOverrides {
 
 struct JobSpec {
   std::string image;  // empty: a generated image
-  u32 generatedImageBlocks = 0;
+  std::optional<u32> generatedImageBlocks;  // none: 32 blocks, at most half the device
   FpgaKind fpga = FpgaKind::Standard;
   std::map<std::string, u32> features;
   std::map<std::string, std::string> strings;
