@@ -130,7 +130,7 @@ std::vector<u8> GeneratedImage(u32 blocks, const sim::NandGeometry& g) {
 }
 
 // A generated image leaves room for bad blocks unless the job asks for its size.
-u32 GeneratedImageBlocks(const JobSpec& job, u32 deviceImageBlocks) {
+u32 GeneratedImageBlocks(const Job& job, u32 deviceImageBlocks) {
   constexpr u32 kDefaultBlocks = 32;
   return job.generatedImageBlocks ? *job.generatedImageBlocks : std::min(kDefaultBlocks, deviceImageBlocks / 2);
 }
@@ -176,7 +176,7 @@ bool JobOutcome::Succeeded() const {
 }
 
 struct JobSession::Impl {
-  JobSpec job;
+  Job job;
   sim::NandGeometry geometry;
   JobRecords records;
   std::unique_ptr<sim::Programmer> programmer;
@@ -206,7 +206,7 @@ void JobSession::Impl::Setup() {
   config.fpga.cePins.clear();
   for (u32 d = 0; d < geometry.dies; ++d) config.fpga.cePins.push_back({kDieCePins[d], d});
   for (int dut = 0; dut < kDuts; ++dut) {
-    const SocketSpec& socket = job.sockets[dut];
+    const SocketSetup& socket = job.sockets[dut];
     if (!socket.present) continue;
     sim::NandConfig dutDevice = device;
     dutDevice.factoryBadBlocks = socket.badBlocks;
@@ -215,7 +215,7 @@ void JobSession::Impl::Setup() {
   }
   programmer = std::make_unique<sim::Programmer>(config);
   for (int dut = 0; dut < kDuts; ++dut) {
-    const SocketSpec& socket = job.sockets[dut];
+    const SocketSetup& socket = job.sockets[dut];
     if (socket.contents.empty()) continue;
     const std::vector<u8> dump = ReadFile(socket.contents, "device contents");
     const u32 pageBytes = geometry.PageBytes();
@@ -331,7 +331,7 @@ JobOutcome JobSession::Impl::Run() {
   return outcome;
 }
 
-JobSession::JobSession(const JobSpec& job) : m_impl(std::make_unique<Impl>()) {
+JobSession::JobSession(const Job& job) : m_impl(std::make_unique<Impl>()) {
   m_impl->job = job;
   m_impl->Setup();
   ose::DebugOutputClear();

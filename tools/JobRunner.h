@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "JobSpec.h"
+#include "JobFile.h"
 #include "sim/HostException.h"
 #include "sim/Programmer.h"
 
@@ -41,7 +41,7 @@ struct JobOutcome {
 class JobSession {
  public:
   // Throws JobError for bad input (an image that cannot be read, a device the simulation cannot build).
-  explicit JobSession(const JobSpec& job);
+  explicit JobSession(const Job& job);
   ~JobSession();
   JobSession(const JobSession&) = delete;
   JobSession& operator=(const JobSession&) = delete;

@@ -11,7 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "JobRunner.h"
-#include "JobSpec.h"
+#include "JobFile.h"
 
 namespace {
 constexpr int kExitFailed = 1;
@@ -25,8 +25,8 @@ struct Arguments {
   std::string dump;
 };
 
-nandjob::JobSpec JobFrom(const Arguments& args) {
-  nandjob::JobSpec job = args.jobFile.empty() ? nandjob::DefaultJob() : nandjob::ReadJobFile(args.jobFile);
+nandjob::Job JobFrom(const Arguments& args) {
+  nandjob::Job job = args.jobFile.empty() ? nandjob::DefaultJob() : nandjob::ReadJobFile(args.jobFile);
   if (!args.image.empty()) job.image = args.image;
   for (const auto& setting : args.settings) nandjob::ApplySetting(job, setting);
   if (!args.dump.empty() && args.dump != "all") throw nandjob::JobError("--dump takes only \"all\"");
@@ -34,7 +34,7 @@ nandjob::JobSpec JobFrom(const Arguments& args) {
 }
 
 int Run(const Arguments& args) {
-  const nandjob::JobSpec job = JobFrom(args);
+  const nandjob::Job job = JobFrom(args);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = session.Run(isatty(STDERR_FILENO) != 0);
   if (!args.outDir.empty()) {

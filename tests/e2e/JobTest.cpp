@@ -6,12 +6,12 @@
 #include <set>
 
 #include "JobRunner.h"
-#include "JobSpec.h"
+#include "JobFile.h"
 
 namespace {
 using nandjob::JobOutcome;
 using nandjob::JobSession;
-using nandjob::JobSpec;
+using nandjob::Job;
 
 constexpr u32 kMainBytes = 512;
 constexpr u32 kSpareBytes = 16;
@@ -20,8 +20,8 @@ constexpr u32 kBlocks = 64;
 constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
 
 // A small 16-bit device, every socket filled, the Skip scheme, a generated image of 12 blocks.
-JobSpec SmallJob() {
-  JobSpec job = nandjob::DefaultJob();
+Job SmallJob() {
+  Job job = nandjob::DefaultJob();
   job.device.busWidth = 16;
   job.device.mainBytes = kMainBytes;
   job.device.spareBytes = kSpareBytes;
@@ -46,7 +46,7 @@ std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
   return std::vector<u8>(at, at + kPageBytes);
 }
 
-void ExpectSkipLayout(JobSession& session, const JobSpec& job, int dut) {
+void ExpectSkipLayout(JobSession& session, const Job& job, int dut) {
   const std::vector<u8>& image = session.programmer().host().Image();
   const u32 imageBlocks = static_cast<u32>(image.size() / (kPages * kPageBytes));
   sim::NandPackage& device = *session.programmer().Device(dut);
@@ -67,7 +67,7 @@ void ExpectSkipLayout(JobSession& session, const JobSpec& job, int dut) {
 std::vector<sim::FailReport> Failures(const JobOutcome& outcome, int dut) { return outcome.sockets[dut].failures; }
 
 TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
-  const JobSpec job = SmallJob();
+  const Job job = SmallJob();
   JobSession session(job);
   const JobOutcome outcome = session.Run(false);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
@@ -78,8 +78,8 @@ TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
 }
 
 TEST(Job, AnEmptySocketTakesNoPart) {
-  JobSpec job = SmallJob();
-  job.sockets[3] = nandjob::SocketSpec{};
+  Job job = SmallJob();
+  job.sockets[3] = nandjob::SocketSetup{};
   JobSession session(job);
   const JobOutcome outcome = session.Run(false);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
@@ -88,7 +88,7 @@ TEST(Job, AnEmptySocketTakesNoPart) {
 }
 
 TEST(Job, AWrongIdRejectsThatSocketAndTheOthersAreProgrammed) {
-  JobSpec job = SmallJob();
+  Job job = SmallJob();
   job.operations = {"id_check", "erase", "blank_check", "program", "verify"};
   job.sockets[2].faults = {{"wrong_id", 0, 0, 1}};
   JobSession session(job);
@@ -113,7 +113,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(InjectedFault, IsReportedOnItsSocketAndTheOthersFinish) {
-  JobSpec job = SmallJob();
+  Job job = SmallJob();
   job.operations = {"erase", "program", "verify"};  // a flipped bit would fail the blank check first
   job.sockets[0].faults = {GetParam().fault};
   JobSession session(job);
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
   for (u32 flips : {2u, 3u}) {
-    JobSpec job = SmallJob();
+    Job job = SmallJob();
     job.operations = {"erase", "program", "verify"};
     job.features["Error bits allowed in one page"] = 2;
     job.sockets[1].faults = {{"bit_flips", 3, 1, flips}};
@@ -148,7 +148,7 @@ TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
 }
 
 TEST(Job, AStopRequestEndsTheProgramWithResult1) {
-  JobSpec job = SmallJob();
+  Job job = SmallJob();
   job.operations = {"program"};
   JobSession session(job);
   session.programmer().host().SetStopAfterChecks(3);
@@ -160,7 +160,7 @@ TEST(Job, AStopRequestEndsTheProgramWithResult1) {
 }
 
 TEST(Job, ABlockThatGoesBadBeforePowerDownIsReported) {
-  JobSpec job = SmallJob();
+  Job job = SmallJob();
   job.sockets[3].faults = {{"grows_bad", 40, 0, 1}};
   JobSession session(job);
   const JobOutcome outcome = session.Run(false);
@@ -173,7 +173,7 @@ TEST(Job, ABlockThatGoesBadBeforePowerDownIsReported) {
 }
 
 TEST(Job, AMasterDeviceReadsBackAsTheImage) {
-  JobSpec job = SmallJob();
+  Job job = SmallJob();
   job.operations = {"erase", "program", "verify", "read"};
   JobSession session(job);
   const JobOutcome outcome = session.Run(false);

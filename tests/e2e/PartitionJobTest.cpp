@@ -6,7 +6,7 @@
 #include <string>
 
 #include "JobRunner.h"
-#include "JobSpec.h"
+#include "JobFile.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -18,8 +18,8 @@ struct Partition {
 };
 const std::vector<Partition> kPartitions = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 
-nandjob::JobSpec PartitionJob() {
-  nandjob::JobSpec job = nandjob::DefaultJob();
+nandjob::Job PartitionJob() {
+  nandjob::Job job = nandjob::DefaultJob();
   job.device.busWidth = 16;
   job.device.mainBytes = 512;
   job.device.spareBytes = 16;
@@ -34,8 +34,8 @@ nandjob::JobSpec PartitionJob() {
   return job;
 }
 
-nandjob::JobSpec QmpJob() {
-  nandjob::JobSpec job = PartitionJob();
+nandjob::Job QmpJob() {
+  nandjob::Job job = PartitionJob();
   job.features["Bad block handling type"] = 26;
   for (u32 n = 1; n <= 16; ++n) {
     const std::string name = "QMP Partition " + std::to_string(n) + " ";
@@ -47,8 +47,8 @@ nandjob::JobSpec QmpJob() {
   return job;
 }
 
-nandjob::JobSpec SmpJob() {
-  nandjob::JobSpec job = PartitionJob();
+nandjob::Job SmpJob() {
+  nandjob::Job job = PartitionJob();
   job.features["Bad block handling type"] = 66;
   job.features["SMP Partition Number"] = static_cast<u32>(kPartitions.size());
   for (u32 n = 1; n <= kPartitions.size(); ++n) {
@@ -65,7 +65,7 @@ std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
   return std::vector<u8>(at, at + kPageBytes);
 }
 
-void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::JobSpec& job, int dut) {
+void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut) {
   const std::vector<u8>& image = session.programmer().host().Image();
   const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
   sim::NandPackage& device = *session.programmer().Device(dut);
@@ -89,7 +89,7 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::JobSpec&
 class PartitionSchemeJob : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
-  const nandjob::JobSpec job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
+  const nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = session.Run(false);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);

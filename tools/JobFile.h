@@ -26,7 +26,7 @@ struct Fault {
   u32 count = 1;
 };
 
-struct SocketSpec {
+struct SocketSetup {
   bool present = false;
   std::vector<u32> badBlocks;
   std::string contents;  // raw dump loaded before the job
@@ -38,14 +38,14 @@ struct DeviceOverrides {
   bool Any() const;
 };
 
-struct JobSpec {
+struct Job {
   std::string image;  // empty: a generated image
   std::optional<u32> generatedImageBlocks;  // none: 32 blocks, at most half the device
   FpgaKind fpga = FpgaKind::Standard;
   std::map<std::string, u32> features;
   std::map<std::string, std::string> strings;
   std::vector<std::string> operations;
-  std::array<SocketSpec, 4> sockets;  // index = DUT
+  std::array<SocketSetup, 4> sockets;  // index = DUT
   DeviceOverrides device;
   std::map<u32, bool> options;
 };
@@ -53,10 +53,10 @@ struct JobSpec {
 const std::vector<std::string>& FaultKinds();
 const std::vector<std::string>& OperationNames();
 
-JobSpec DefaultJob();
-JobSpec ParseJobText(const std::string& text, const std::string& origin);
-JobSpec ReadJobFile(const std::string& path);
+Job DefaultJob();
+Job ParseJobText(const std::string& text, const std::string& origin);
+Job ReadJobFile(const std::string& path);
 // NAME=VALUE: a special feature with a number, else a text feature.
-void ApplySetting(JobSpec& job, const std::string& assignment);
+void ApplySetting(Job& job, const std::string& assignment);
 
 }  // namespace nandjob

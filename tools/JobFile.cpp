@@ -1,4 +1,4 @@
-#include "JobSpec.h"
+#include "JobFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -65,8 +65,8 @@ Fault ParseFault(const json& value, const std::string& where) {
   return fault;
 }
 
-SocketSpec ParseSocket(const json& value, const std::string& where) {
-  SocketSpec socket;
+SocketSetup ParseSocket(const json& value, const std::string& where) {
+  SocketSetup socket;
   if (value.is_null()) return socket;  // an empty socket
   Expect(value.is_object(), where + " must be an object or null");
   CheckKeys(value, {"bad_blocks", "contents", "faults"}, where);
@@ -131,8 +131,8 @@ const std::vector<std::string>& OperationNames() {
   return names;
 }
 
-JobSpec DefaultJob() {
-  JobSpec job;
+Job DefaultJob() {
+  Job job;
   job.features["Bad block handling type"] = 1;
   job.operations = kDefaultOperations;
   for (auto& socket : job.sockets) socket.present = true;
@@ -141,7 +141,7 @@ JobSpec DefaultJob() {
   return job;
 }
 
-JobSpec ParseJobText(const std::string& text, const std::string& origin) {
+Job ParseJobText(const std::string& text, const std::string& origin) {
   json root;
   try {
     root = json::parse(text);
@@ -150,7 +150,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& origin) {
   }
   Expect(root.is_object(), origin + ": a job file holds one object");
   CheckKeys(root, {"image", "fpga", "features", "strings", "operations", "sockets", "device", "options"}, origin);
-  JobSpec job;
+  Job job;
   job.operations = kDefaultOperations;
   if (root.contains("image")) {
     Expect(root["image"].is_string(), Where(origin, "image") + " must be a file path");
@@ -189,7 +189,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& origin) {
   return job;
 }
 
-JobSpec ReadJobFile(const std::string& path) {
+Job ReadJobFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw JobError("cannot open job file " + path);
   std::stringstream text;
@@ -197,7 +197,7 @@ JobSpec ReadJobFile(const std::string& path) {
   return ParseJobText(text.str(), path);
 }
 
-void ApplySetting(JobSpec& job, const std::string& assignment) {
+void ApplySetting(Job& job, const std::string& assignment) {
   const auto eq = assignment.find('=');
   Expect(eq != std::string::npos && eq > 0, "--set wants NAME=VALUE, not \"" + assignment + "\"");
   const std::string name = assignment.substr(0, eq);

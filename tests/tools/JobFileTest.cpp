@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "JobSpec.h"
+#include "JobFile.h"
 
 namespace {
 using nandjob::JobError;
 using nandjob::ParseJobText;
 
-TEST(JobSpec, AFullJobFile) {
+TEST(Job, AFullJobFile) {
   const auto job = ParseJobText(R"({
     "image": "img.bin", "fpga": "streaming",
     "features": {"Bad block handling type": 66, "Verify Level": "0x32"},
@@ -38,7 +38,7 @@ TEST(JobSpec, AFullJobFile) {
   EXPECT_TRUE(job.options.at(8));
 }
 
-TEST(JobSpec, DefaultsWhenTheFileSaysLittle) {
+TEST(Job, DefaultsWhenTheFileSaysLittle) {
   const auto job = ParseJobText("{}", "j");
   EXPECT_EQ(job.operations, (std::vector<std::string>{"erase", "blank_check", "program", "verify"}));
   for (const auto& socket : job.sockets) EXPECT_TRUE(socket.present);
@@ -46,7 +46,7 @@ TEST(JobSpec, DefaultsWhenTheFileSaysLittle) {
   EXPECT_FALSE(job.device.Any());
 }
 
-TEST(JobSpec, BadInputIsNamed) {
+TEST(Job, BadInputIsNamed) {
   const struct {
     const char* text;
     const char* expected;
@@ -72,7 +72,7 @@ TEST(JobSpec, BadInputIsNamed) {
   }
 }
 
-TEST(JobSpec, SetOverridesFeatures) {
+TEST(Job, SetOverridesFeatures) {
   auto job = nandjob::DefaultJob();
   nandjob::ApplySetting(job, "Verify Level=25");
   nandjob::ApplySetting(job, "Label=abc");
