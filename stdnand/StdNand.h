@@ -358,6 +358,24 @@ class StdNand : public FlashAlg64 {
     }
     return ALG_RES_OK;
   }
+  // Logical blocks first to end - 1, those the host deselected for selectKind left out (kAllBlocks: none),
+  // each through the die loop. A stop request ends the walk with ALG_RES_ABORT; a block whose operation fails
+  // ends it with failCode (kKeepResult: the operation's own result).
+  static constexpr int kAllBlocks = -1;
+  static constexpr u32 kKeepResult = 0;
+  template <class BlockOp>
+  u32 ForEachBlock(u32 first, u32 end, int selectKind, u32 failCode, BlockOp op) {
+    for (u32 block = first; block < end; ++block) {
+      if (selectKind != kAllBlocks &&
+          !m_FlashProgAPI_p->BlockEnableGet(static_cast<u32>(selectKind), block + m_BlockSelOffset))
+        continue;
+      if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
+      u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
+      const u32 result = ForEachDieOf(block, phys, [&](u32* dieBlocks) { return op(block, phys, dieBlocks); });
+      if (result != ALG_RES_OK) return failCode == kKeepResult ? result : failCode;
+    }
+    return ALG_RES_OK;
+  }
   DataPath PathChoose(const ImagePageInfo* window);
   u32 PathNotBuilt(u16 line, const char* file);
   u32 FirstProgramWork();

@@ -68,17 +68,8 @@ u32 StdNand::EraseUsingBBM() {
   ose::dbgprintf("StdNand::EraseUsingBBM()\n");
   const u32 count = m_bb_mgr_p->NumBlocksProgGet();
   CeSet(PIN_LEVEL_LOW);
-  u32 result = ALG_RES_OK;
-  for (u32 block = 0; block < count && result == ALG_RES_OK; ++block) {
-    if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_ERASE, block + m_BlockSelOffset)) continue;
-    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
-      result = ALG_RES_ABORT;
-      break;
-    }
-    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
-    if (ForEachDieOf(block, phys, [&](u32* dieBlocks) { return EraseBlock(block, dieBlocks, phys); }) != ALG_RES_OK)
-      result = ALG_RES_ERASE_FAIL;
-  }
+  u32 result = ForEachBlock(0, count, BLOCK_OP_ERASE, ALG_RES_ERASE_FAIL,
+                            [&](u32 block, u32* phys, u32* dieBlocks) { return EraseBlock(block, dieBlocks, phys); });
   if ((m_DevParms_p->dwResetFlags & RSTF_ERASE_DEVICE_RESET) != 0 && ResetDevice() != 0) result = ALG_RES_ERASE_FAIL;
   return result;
 }

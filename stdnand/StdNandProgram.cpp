@@ -74,17 +74,9 @@ u32 StdNand::Program_Std(ImagePageInfo& window) {
   u32 result = ResetDevice() != 0 ? ALG_RES_PROG_FAIL : ALG_RES_OK;
   CeSet(PIN_LEVEL_LOW);
   m_bSkipImageMarkCheck = false;
-  for (u32 block = window.beg_blk; block < end && result == ALG_RES_OK; ++block) {
-    if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block + m_BlockSelOffset)) continue;
-    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
-      result = ALG_RES_ABORT;
-      break;
-    }
-    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
-    if (ForEachDieOf(block, phys, [&](u32* dieBlocks) { return ProgramBlock_Std(window, block, dieBlocks); }) !=
-        ALG_RES_OK)
-      result = ALG_RES_PROG_FAIL;
-  }
+  if (result == ALG_RES_OK)
+    result = ForEachBlock(window.beg_blk, end, BLOCK_OP_PROGRAM, ALG_RES_PROG_FAIL,
+                          [&](u32 block, u32*, u32* dieBlocks) { return ProgramBlock_Std(window, block, dieBlocks); });
   if (result == ALG_RES_OK) result = ProgStatusCheck();
   if (ResetDevice() != 0) result = ALG_RES_PROG_FAIL;
   if (result == ALG_RES_OK) m_bSkipImageMarkCheck = true;

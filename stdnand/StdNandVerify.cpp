@@ -56,18 +56,8 @@ u32 StdNand::Verify_Std(ImagePageInfo& window) {
                  static_cast<int>(window.beg_blk + window.num_blks - 1));
   const u32 end = std::min(window.beg_blk + window.num_blks, VerifyBound());
   CeSet(PIN_LEVEL_LOW);
-  u32 result = ALG_RES_OK;
-  for (u32 block = window.beg_blk; block < end && result == ALG_RES_OK; ++block) {
-    if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block + m_BlockSelOffset)) continue;
-    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
-      result = ALG_RES_ABORT;
-      break;
-    }
-    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
-    if (ForEachDieOf(block, phys, [&](u32* dieBlocks) { return VerifyBlock_Std(window, block, dieBlocks); }) !=
-        ALG_RES_OK)
-      result = ALG_RES_VERIFY_FAIL;
-  }
+  u32 result = ForEachBlock(window.beg_blk, end, BLOCK_OP_PROGRAM, ALG_RES_VERIFY_FAIL,
+                            [&](u32 block, u32*, u32* dieBlocks) { return VerifyBlock_Std(window, block, dieBlocks); });
   if (ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
   return result;
 }
@@ -270,20 +260,12 @@ u32 StdNand::Read(ImagePageInfo& window) {
   m_bReadInPowerCycle = true;
   SwitchToDie(0, nullptr);
   CeSet(PIN_LEVEL_LOW);
-  u32 result = ALG_RES_OK;
-  for (u32 block = window.beg_blk; block < end && result == ALG_RES_OK; ++block) {
-    if (m_FlashProgAPI_p->SysEvtChk() != 0) {
-      result = ALG_RES_ABORT;
-      break;
-    }
-    u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
-    result = ForEachDieOf(block, phys, [&](u32* dieBlocks) {
-      u32 pageResult = ALG_RES_OK;
-      for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
-        pageResult = ReadPage(window, block, dieBlocks, page);
-      return pageResult;
-    });
-  }
+  u32 result = ForEachBlock(window.beg_blk, end, kAllBlocks, kKeepResult, [&](u32 block, u32*, u32* dieBlocks) {
+    u32 pageResult = ALG_RES_OK;
+    for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
+      pageResult = ReadPage(window, block, dieBlocks, page);
+    return pageResult;
+  });
   if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
   m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
   if (ResetDevice() != 0) result = ALG_RES_READ_FAIL;
