@@ -30,6 +30,39 @@ inline rig::DeviceContents PartitionLayout(const rig::Geometry& g, const std::ve
   return device;
 }
 
+constexpr u32 kQmpUnused = 0xFFFFFFFFu;
+
+// "QMP Partition" settings in blocks: partitions 1 to parts.size() as given, the rest of the 16 unused.
+inline void SetQmpPartitions(sim::SimHost& host, const std::vector<Partition>& parts) {
+  for (u32 n = 1; n <= 16; ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n);
+    const bool used = n <= parts.size();
+    host.SetFeature(name + " Start", used ? parts[n - 1].start : kQmpUnused);
+    host.SetFeature(name + " End", used ? parts[n - 1].end : kQmpUnused);
+    host.SetFeature(name + " Length", used ? parts[n - 1].length : 0);
+  }
+}
+
+// One "SMP Partition" setting, in pages as the job gives them.
+inline void SetSmpPartitionPages(sim::SimHost& host, u32 number, u32 start, u32 end, u32 length) {
+  const std::string name = "SMP Partition " + std::to_string(number);
+  host.SetFeature(name + " Start", start);
+  host.SetFeature(name + " End", end);
+  host.SetFeature(name + " Length", length);
+}
+
+// "SMP Partition" settings: blocks given as pages that round the way the settings do: any page of the end
+// block, a length one page into its last block.
+inline void SetSmpPartitions(sim::SimHost& host, u32 pagesPerBlock, const std::vector<Partition>& parts) {
+  const u32 ppb = pagesPerBlock;
+  host.SetFeature("SMP Partition Number", static_cast<u32>(parts.size()));
+  for (u32 n = 1; n <= parts.size(); ++n) {
+    const Partition& p = parts[n - 1];
+    SetSmpPartitionPages(host, n, p.start * ppb + ppb - 1, p.end * ppb + ppb - 1,
+                         p.length == 0 ? 0 : (p.length - 1) * ppb + 1);
+  }
+}
+
 // Image blocks that hold partition data.
 inline rig::BlockSet DataBlocks(const std::vector<Partition>& parts) {
   rig::BlockSet blocks;

@@ -13,7 +13,7 @@ using rig::BlockSet;
 using rig::DutBlocks;
 
 constexpr u32 kQualcommMPF = 26;
-constexpr u32 kUnused = 0xFFFFFFFFu;
+constexpr u32 kUnused = parttest::kQmpUnused;
 
 class QualcommMPFTest : public rig::SchemeRig {
  protected:
@@ -22,21 +22,7 @@ class QualcommMPFTest : public rig::SchemeRig {
     geometry.imgBlocks = 64;
     geometry.blkBadMax = 8;
   }
-  void SetPartition(u32 number, u32 start, u32 end, u32 length) {
-    const std::string name = "QMP Partition " + std::to_string(number);
-    host.SetFeature(name + " Start", start);
-    host.SetFeature(name + " End", end);
-    host.SetFeature(name + " Length", length);
-  }
-  // Partitions 1 to parts.size() as given, the rest unused.
-  void SetPartitions(const std::vector<Partition>& parts) {
-    for (u32 n = 1; n <= 16; ++n) {
-      if (n <= parts.size())
-        SetPartition(n, parts[n - 1].start, parts[n - 1].end, parts[n - 1].length);
-      else
-        SetPartition(n, kUnused, kUnused, 0);
-    }
-  }
+  void SetPartitions(const std::vector<Partition>& parts) { parttest::SetQmpPartitions(host, parts); }
   u32 Translate(u32 logBlk, int dut) {
     u32 phys[4] = {};
     scheme->BlockNumTranslate(logBlk, phys);
@@ -44,30 +30,6 @@ class QualcommMPFTest : public rig::SchemeRig {
   }
   const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
-
-// --- the gang: four sockets with different bad blocks, against the reference layout ---
-
-class QualcommMPFGangTest : public QualcommMPFTest, public ::testing::WithParamInterface<u32> {};
-
-TEST_P(QualcommMPFGangTest, EachSocketHoldsEachPartitionsDataOnItsGoodBlocksFromThePartitionStart) {
-  const DutBlocks bad = {BlockSet{3, 4, 17, 41}, {}, {13, 38, 39, 40, 42, 50}, {2, 5, 8, 14, 57}};
-  const std::vector<u8> image = rig::PatternImage(geometry, geometry.imgBlocks);
-  host.SetImage(image);
-  SetPartitions(parts);
-  Build(kQualcommMPF);
-  EXPECT_EQ(scheme->NumBlocksProgGet(), 64u);
-  EXPECT_EQ(scheme->NumBlocksReadGet(), 64u);
-  ASSERT_FALSE(PowerUp(bad));
-  EXPECT_TRUE(host.FailReports().empty());
-  Program(GetParam());
-  for (int dut = 0; dut < 4; ++dut) {
-    EXPECT_EQ(Device(dut), parttest::PartitionLayout(geometry, image, parts, bad[dut])) << "DUT " << dut;
-    parttest::ExpectDataReadBack(geometry, image, ReadBack(dut, GetParam()), parttest::DataBlocks(parts),
-                                 "DUT " + std::to_string(dut));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, QualcommMPFGangTest, ::testing::Values(0u, 5u));
 
 TEST_F(QualcommMPFTest, EveryBlockWithoutPartitionDataIsTakenOutHighestFirstWithACommitPerPartition) {
   SetPartitions(parts);

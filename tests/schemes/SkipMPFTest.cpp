@@ -21,23 +21,11 @@ class SkipMPFTest : public rig::SchemeRig {
     geometry.imgBlocks = 64;
     geometry.blkBadMax = 8;
   }
-  // In pages, as the job gives them.
   void SetPartitionPages(u32 number, u32 start, u32 end, u32 length) {
-    const std::string name = "SMP Partition " + std::to_string(number);
-    host.SetFeature(name + " Start", start);
-    host.SetFeature(name + " End", end);
-    host.SetFeature(name + " Length", length);
+    parttest::SetSmpPartitionPages(host, number, start, end, length);
   }
-  // Blocks given as pages that round the way the settings do: any page of the end block, a length one page
-  // into its last block.
   void SetPartitions(const std::vector<Partition>& parts) {
-    const u32 ppb = geometry.pagesPerBlock;
-    host.SetFeature("SMP Partition Number", static_cast<u32>(parts.size()));
-    for (u32 n = 1; n <= parts.size(); ++n) {
-      const Partition& p = parts[n - 1];
-      SetPartitionPages(n, p.start * ppb + ppb - 1, p.end * ppb + ppb - 1,
-                        p.length == 0 ? 0 : (p.length - 1) * ppb + 1);
-    }
+    parttest::SetSmpPartitions(host, geometry.pagesPerBlock, parts);
   }
   u32 Translate(u32 logBlk, int dut) {
     u32 phys[4] = {};
@@ -46,28 +34,6 @@ class SkipMPFTest : public rig::SchemeRig {
   }
   const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
-
-class SkipMPFGangTest : public SkipMPFTest, public ::testing::WithParamInterface<u32> {};
-
-TEST_P(SkipMPFGangTest, EachSocketHoldsEachPartitionsDataOnItsGoodBlocksFromThePartitionStart) {
-  const DutBlocks bad = {BlockSet{3, 4, 17, 41}, {}, {13, 38, 39, 40, 42, 50}, {2, 5, 8, 14, 57}};
-  const std::vector<u8> image = rig::PatternImage(geometry, geometry.imgBlocks);
-  host.SetImage(image);
-  SetPartitions(parts);
-  Build(kSkipMPF);
-  EXPECT_EQ(scheme->NumBlocksProgGet(), 64u);
-  EXPECT_EQ(scheme->NumBlocksReadGet(), 64u);
-  ASSERT_FALSE(PowerUp(bad));
-  EXPECT_TRUE(host.FailReports().empty());
-  Program(GetParam());
-  for (int dut = 0; dut < 4; ++dut) {
-    EXPECT_EQ(Device(dut), parttest::PartitionLayout(geometry, image, parts, bad[dut])) << "DUT " << dut;
-    parttest::ExpectDataReadBack(geometry, image, ReadBack(dut, GetParam()), parttest::DataBlocks(parts),
-                                 "DUT " + std::to_string(dut));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, SkipMPFGangTest, ::testing::Values(0u, 7u));
 
 TEST_F(SkipMPFTest, TailsGoOutFromTheLastPartitionDownThenTheBlocksOutsideInAscendingOrder) {
   SetPartitions(parts);
