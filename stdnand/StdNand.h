@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DeviceFlags.h"
 #include "DeviceRecords.h"
@@ -11,6 +12,9 @@
 #include "NandRecords.h"
 #include "bbm/BadBlockMgr.h"
 #include "nandapi/NANDHardwareAPI.h"
+
+// The 512-byte units of mass storage that hold bytes (bytes >= 0).
+int GetNum512bPages(int bytes);
 
 class StdNand : public FlashAlg64 {
  public:
@@ -118,6 +122,26 @@ class StdNand : public FlashAlg64 {
   u32 EraseFullDevice();
   u32 EraseUsingBBM();
   u32 BlankCheck_Std();
+
+  // --- program, verify and blank check through the FPGA state machine ---
+  u32 Program_SM(ImagePageInfo& window);
+  u32 Verify_SM(ImagePageInfo& window);
+  u32 BlankCheck_SM();
+  virtual u32 ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
+  virtual u32 VerifyBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
+
+  // --- program and verify streamed from the programmer's mass storage ---
+  u32 PV_QX(ImagePageInfo& window, DEV_OP_E op);
+  u32 QX_Seek(u64 position, int& loaded, int& needed, int& spare, u32& bramAddr);
+  u32 CreatePseudoImagePageInfo(ImagePageInfo& window, int blk, int page);
+  void DestroyPseudoImagePageInfo(ImagePageInfo& window);
+  void GetDutsValue(u16 values[MAX_SOCKET_NUM]);
+
+  // --- OTP pages ---
+  virtual u32 ProgramOTP(ImagePageInfo& window);
+  virtual u32 VerifyOTP(ImagePageInfo& window);
+  virtual u32 ReadOTP(ImagePageInfo& window);
+  virtual u32 BlankCheckOTP();
 
   // --- what tests and the host's tools look at ---
   BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
@@ -377,7 +401,6 @@ class StdNand : public FlashAlg64 {
     return ALG_RES_OK;
   }
   DataPath PathChoose(const ImagePageInfo* window);
-  u32 PathNotBuilt(u16 line, const char* file);
   u32 FirstProgramWork();
   u32 ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
   u32 ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words);
@@ -406,4 +429,68 @@ class StdNand : public FlashAlg64 {
   u32 BlankCheckBlocks(ImagePageInfo& window, u32 selOffset, u32 (StdNand::*checkBlock)(u32, u32*));
   u32 BlankCheckBlock_Std(u32 logBlock, u32* dieBlocks);
   u32 BlankCheckPage_Std(u32 logBlock, u32* dieBlocks, u32 page);
+
+  // --- state-machine data path ---
+  static constexpr u32 kNoRunPending = ~u32{0};
+  bool m_bProgRunOnSM = false;            // the program status still to be read is the state machine's
+  u32 m_SmComparePending = kNoRunPending;  // page of the compare run still to be collected
+  bool m_bBlockAllOnSM = false;           // every page of the block so far went through a state-machine run
+  u32 m_SmProgBlock = kNoRunPending;      // block of the last ProgramBlock_SM, whose dies may follow
+  static constexpr u8 kFirstProgramPending = 0x01;  // m_FirstOpFlags: no program yet in this power cycle
+  std::vector<bool> m_InterleavedVerified;  // logical blocks programmed with interleaved verify, this power cycle
+  void SmDataSetUp();
+  u32 SmBlocks(ImagePageInfo& window, u32 end, u32 failCode, u32 (StdNand::*blockOp)(ImagePageInfo&, u32, u32*));
+  void InterleavedVerifiedSet(u32 logBlock, bool verified);
+  bool SeparateVerifySkippable(u32 first, u32 end);
+  u32 ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, bool& buffer1);
+  u32 VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords,
+                    bool& buffer1);
+  u32 SmCompareCollect(u32 logBlock);
+  void SmCompareClear();
+  void SmAddressSet(const u32* dieBlocks, u32 page, bool set1);
+  u32 BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks);
+  // --- streaming data path ---
+  struct QxOpInfo {
+    const char* label;
+    u32 failResult;
+  };
+  // One streamed window: byte counts relative to the page RAM, pages of the window the stream has passed.
+  struct QxStream {
+    DEV_OP_E op = DEV_OP_NONE;
+    u32 failResult = 0;
+    bool crcPass = false;
+    int loaded = 0;  // bytes the mass-storage engine was told to load
+    int needed = 0;  // bytes the next page needs loaded
+    int spare = 0;
+    int start = 0;   // needed at the window's first byte
+    u32 bramAddr = 0;
+    u32 units = 0;   // 512-byte units loaded by this call
+    u32 pagesDone = 0;
+    u32 runPage = kNoRunPending;  // page of the run still to be collected
+  };
+  QxOpInfo QxOpOf(DEV_OP_E op);
+  u32 QxBlock(ImagePageInfo& window, QxStream& s, u32 block);
+  u32 QxStreamBlock(ImagePageInfo& window, QxStream& s, u32 block, u32* dieBlocks, u32 excluded);
+  void QxPageAhead(QxStream& s);
+  void QxPassPage(ImagePageInfo& window, QxStream& s, bool checkCode);
+  void QxCheckCodePass(ImagePageInfo& window, QxStream& s);
+  void QxPageData(ImagePageInfo& window, u32 block, u32 page, DATA_MODE_E& mode, u8** data);
+  u32 QxRunCollect(QxStream& s, u32 block, bool handle, const char* failText);
+  u32 QxPageStart(QxStream& s, u32 block, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words,
+                  bool buffer1);
+  void QxProgramPageSet(u32 block, u32* dieBlocks, u32 page, u8** data, u32 words);
+
+  // --- OTP pages ---
+  enum class OtpOp { Program, Verify, Read, BlankCheck };
+  struct OtpData {
+    u8* data;   // the sector's place in the window; none for the blank check
+    u32 words;  // the sector's length in bus words
+  };
+  u32 OtpPages(ImagePageInfo* window, OtpOp op);
+  bool OtpEntryTaken(const ImagePageInfo* window, const NAND_OTP_ENTRY& entry);
+  bool SectorSpan(u32 sector, u64& start, u64& words);
+  OtpData OtpDataOf(const ImagePageInfo* window, const NAND_OTP_ENTRY& entry, u32 index);
+  u32 OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, const OtpData& place, bool firstAccessWait);
+  void OtpPageRead(const OtpData& place);
+  u32 OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 failResult);
 };

@@ -12,10 +12,10 @@ constexpr u16 kBlank = 0xFFFF;
 
 u32 StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
-  u32 result = PathChoose(nullptr) == DataPath::Processor ? BlankCheck_Std() : PathNotBuilt(SRC_POS);
+  u32 result = PathChoose(nullptr) == DataPath::Processor ? BlankCheck_Std() : BlankCheck_SM();
   if (result != ALG_RES_OK) return result;
   if (m_pOTPInfo != nullptr) {
-    result = PathNotBuilt(SRC_POS);
+    result = BlankCheckOTP();
     if (result != ALG_RES_OK) return result;
   }
   return ResetDevice() != 0 ? ALG_RES_BLANK_FAIL : ALG_RES_OK;

@@ -18,6 +18,7 @@ u32 SocketOfDut(int dut) { return static_cast<u32>(4 - dut); }
 
 u32 StdNand::Erase() {
   SwitchToDie(0, nullptr);
+  m_InterleavedVerified.clear();  // an erased block holds no verified program any more
   if ((m_DevParms_p->dwDevFlags & DEVF_ERASE_IMAGE_BLOCKS) == 0 && !m_bb_mgr_p->NeedBBMStyleErase())
     return EraseFullDevice();
   return EraseUsingBBM();

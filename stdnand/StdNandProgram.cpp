@@ -11,7 +11,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kFirstProgramPending = 0x01;
 constexpr u32 kMarkBadBlockScheme = 88;
 constexpr u8 kCmdProgram = 0x80;
 constexpr u8 kCmdProgramConfirm = 0x10;
@@ -34,8 +33,6 @@ StdNand::DataPath StdNand::PathChoose(const ImagePageInfo* window) {
   return DataPath::StateMachine;
 }
 
-u32 StdNand::PathNotBuilt(u16 line, const char* file) { return NotSupported(line, file, u32{ALG_RES_OK}); }
-
 // --- Program ---
 
 u32 StdNand::Program(ImagePageInfo& window) {
@@ -49,8 +46,11 @@ u32 StdNand::Program(ImagePageInfo& window) {
     const u32 result = FirstProgramWork();
     if (result != ALG_RES_OK) return result;
   }
-  u32 result = PathChoose(&window) == DataPath::Processor ? Program_Std(window) : PathNotBuilt(SRC_POS);
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
+  const DataPath path = PathChoose(&window);
+  u32 result = path == DataPath::Processor ? Program_Std(window)
+               : path == DataPath::StateMachine ? Program_SM(window)
+                                                : PV_QX(window, DEV_OP_PROGRAM);
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = ProgramOTP(window);
   if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_PROG_FAIL;
   m_FirstOpFlags &= static_cast<u8>(~kFirstProgramPending);
   return result;
@@ -173,7 +173,10 @@ u32 StdNand::ProgramFailJudge(u16 mask, u32 address, u16 compareValue) {
 u32 StdNand::GetProgResult(u32 /*logBlock*/, u32* /*dieBlocks*/, u32 /*page*/) {
   const u16 compareValue = StatusPassCompareSet();
   u16 mask = 0;
-  if (m_pNandAPI->SpeedUpInstalled() && (m_DevParms_p->dwDevFlags & DEVF_PROCESSOR_PATH) == 0) {
+  // Pages the processor wrote, also on an accelerated FPGA (the scheme's pre-programmed blocks), have
+  // their status in the devices, not in the state machine.
+  if (m_bProgRunOnSM) {
+    m_bProgRunOnSM = false;
     mask = m_pNandAPI->SM_ProgData_GetResult();
   } else {
     if (m_uSdelayBusyPoll != 0) hw::Spin(m_uSdelayBusyPoll * 10);
@@ -318,17 +321,33 @@ u32 StdNand::PreProgImageFetch(u32 block, u8* buffer, u32 bytes) {
   return bytes;
 }
 
-// The block's first address in address units, from the sector table the device file gives.
-u64 StdNand::ImageBlockAddress(u32 block) {
-  if (m_DevSectors_p != nullptr && block < m_DevParms_p->dwNumSectors) return m_DevSectors_p[block].dwStart;
+// First address and length in address units of one sector, from the sector table or the sector groups.
+bool StdNand::SectorSpan(u32 sector, u64& start, u64& words) {
+  if (m_DevSectors_p != nullptr) {
+    if (sector >= m_DevParms_p->dwNumSectors) return false;
+    start = m_DevSectors_p[sector].dwStart;
+    words = u64{m_DevSectors_p[sector].dwEnd} - m_DevSectors_p[sector].dwStart + 1;
+    return m_DevSectors_p[sector].dwEnd >= m_DevSectors_p[sector].dwStart;
+  }
   u32 first = 0;
   for (const DEVSECTORGROUPS* group = GetDevSectorGroups();
-       m_DevSectors_p == nullptr && group != nullptr && group->dwNumSectors != 0 && group->dwSectorSize != 0; ++group) {
-    if (block < first + group->dwNumSectors)
-      return (u64{group->dwStartHi} << 32 | group->dwStartLo) + u64{block - first} * group->dwSectorSize;
+       group != nullptr && group->dwNumSectors != 0 && group->dwSectorSize != 0; ++group) {
+    if (sector < first + group->dwNumSectors) {
+      start = (u64{group->dwStartHi} << 32 | group->dwStartLo) + u64{sector - first} * group->dwSectorSize;
+      words = group->dwSectorSize;
+      return true;
+    }
     first += group->dwNumSectors;
   }
-  ExcErrorMsg(ALG_ERR_CONFIG, SRC_POS, "Pre-programmed block outside the sector table");
+  return false;
+}
+
+// The block's first address in address units, from the sector table the device file gives.
+u64 StdNand::ImageBlockAddress(u32 block) {
+  u64 start = 0, words = 0;
+  if (!SectorSpan(block, start, words))
+    ExcErrorMsg(ALG_ERR_CONFIG, SRC_POS, "Pre-programmed block outside the sector table");
+  return start;
 }
 
 u32 StdNand::PreProgVeriBlocksFlagRestore() {

@@ -38,8 +38,11 @@ void EventLog(const char* format, ...) {
 
 u32 StdNand::Verify(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
-  u32 result = PathChoose(&window) == DataPath::Processor ? Verify_Std(window) : PathNotBuilt(SRC_POS);
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
+  const DataPath path = PathChoose(&window);
+  u32 result = path == DataPath::Processor      ? Verify_Std(window)
+               : path == DataPath::StateMachine ? Verify_SM(window)
+                                                : PV_QX(window, DEV_OP_VERIFY);
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = VerifyOTP(window);
   if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
   return result;
 }
@@ -266,7 +269,7 @@ u32 StdNand::Read(ImagePageInfo& window) {
       pageResult = ReadPage(window, block, dieBlocks, page);
     return pageResult;
   });
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = PathNotBuilt(SRC_POS);
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = ReadOTP(window);
   m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
   if (ResetDevice() != 0) result = ALG_RES_READ_FAIL;
   m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);

@@ -257,6 +257,10 @@ bool JobSession::Impl::Step(JobOutcome& outcome, const std::string& name, const 
 u32 JobSession::Impl::OverWindows(u32 blocks, u32 hostOp, const char* what,
                                   const std::function<u32(ImagePageInfo&)>& call, std::vector<u8>& buffer) {
   programmer->host().SetOperation(hostOp);
+  // The host opens the stream for each step: other operations may have used the page RAM meanwhile.
+  u64 state = 0, position = 0, extra = 0;
+  if (job.fpga == FpgaKind::Streaming && programmer->host().MassStorageCtrl(MASS_STORAGE_QUERY, &state, &position, &extra))
+    programmer->board().StreamSeek(position);
   for (u32 beg = 0; beg < blocks; beg += kWindowBlocks) {
     if (progress) std::fprintf(stderr, "\r%s block %u of %u        ", what, beg, blocks);
     ImagePageInfo window = Window(buffer, beg, std::min(kWindowBlocks, blocks - beg), blockBytes,

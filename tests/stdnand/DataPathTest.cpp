@@ -736,35 +736,26 @@ TEST_F(DataPathTest, ImageOnlyEraseLeavesBlocksOutsideTheMappingAlone) {
 struct PathCase {
   bool accelerated;
   bool processorFlag;
-  bool builtHere;
 };
 
 class PathTest : public DataPathTest, public ::testing::WithParamInterface<PathCase> {};
 
-TEST_P(PathTest, TheProcessorPathRunsWhereTheTableChoosesItAndTheOthersAreNotYetThere) {
+// The processor path where the device record forces it or no accelerated FPGA is fitted, else the state
+// machine: each lays the image out the same way.
+TEST_P(PathTest, EveryPathTheTableChoosesLaysTheImageOut) {
   Job job;
   if (GetParam().accelerated) job.fpga = sim::FpgaConfig::Accelerated(6);
   Start(job);
   if (GetParam().processorFlag) parms.dwDevFlags |= DEVF_PROCESSOR_PATH;
   Connect();
   ASSERT_EQ(alg->Erase(), 0u);
-  const auto run = [&](auto operation) {
-    try {
-      EXPECT_EQ(operation(), 0u);
-      EXPECT_TRUE(GetParam().builtHere);
-    } catch (const sim::HostException& e) {
-      EXPECT_FALSE(GetParam().builtHere);
-      EXPECT_EQ(e.code, u32{ALG_ERR_NOT_SUPPORTED});
-    }
-  };
-  run([&] { return alg->BlankCheck(); });
-  run([&] { return Program(); });
-  run([&] { return Verify(); });
-  if (GetParam().builtHere) ExpectImageLaidOut(0);
+  EXPECT_EQ(alg->BlankCheck(), 0u);
+  EXPECT_EQ(Program(), 0u);
+  EXPECT_EQ(Verify(), 0u);
+  ExpectImageLaidOut(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fpgas, PathTest,
-                         ::testing::Values(PathCase{false, false, true}, PathCase{true, true, true},
-                                           PathCase{true, false, false}));
+                         ::testing::Values(PathCase{false, false}, PathCase{true, true}, PathCase{true, false}));
 
 }  // namespace

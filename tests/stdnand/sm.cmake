@@ -1,0 +1,1 @@
+nand_add_test(stdnand_sm_tests ${CMAKE_CURRENT_LIST_DIR}/StateMachineTest.cpp)
