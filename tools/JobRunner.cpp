@@ -192,6 +192,11 @@ struct JobSession::Impl {
   u32 OverWindows(u32 blocks, u32 hostOp, const char* what, const std::function<u32(ImagePageInfo&)>& call,
                   std::vector<u8>& buffer);
   void CollectSockets(JobOutcome& outcome);
+  // A job that only reads a master device, with no image of its own, reads the whole device.
+  u32 ReadBlocks(u32 imageBlocks) const {
+    const bool programs = std::find(job.operations.begin(), job.operations.end(), "program") != job.operations.end();
+    return job.image.empty() && !programs ? records.nand.dwImgBlocks : imageBlocks;
+  }
   StdNand& Algorithm() { return *static_cast<StdNand*>(FlashAlg64::FromInterface(alg)); }
 };
 
@@ -318,9 +323,10 @@ JobOutcome JobSession::Impl::Run() {
                            image);
       });
     if (name == "read") {
-      outcome.readImage.assign(image.size(), 0xFF);
+      const u32 readBlocks = ReadBlocks(imageBlocks);
+      outcome.readImage.assign(static_cast<std::size_t>(readBlocks) * blockBytes, 0xFF);
       ok = Step(outcome, name, [&] {
-        return OverWindows(imageBlocks, 0, "read", [&](ImagePageInfo& w) { return paging.Read(w); }, outcome.readImage);
+        return OverWindows(readBlocks, 0, "read", [&](ImagePageInfo& w) { return paging.Read(w); }, outcome.readImage);
       });
     }
   }
