@@ -332,7 +332,6 @@ class StdNand : public FlashAlg64 {
   u32 OpenMarkColumn(const u32* dieBlocks, u32 page, bool fromSpareStart);
   void NoteBadReadBack(u32 block, u32 page, u16 bad, MarkScan& scan);
   u32 FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts);
-  u8* ZeroPageTake();
   bool SafetyIdRead(u32 block, bool pageCheck, int* badFindings);
   bool OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                        const char* oneCycleFailText);
@@ -368,6 +367,23 @@ class StdNand : public FlashAlg64 {
     FlashProgAPI* m_host;
     u8* m_p;
   };
+  // A host page buffer of m_PageBytes filled with one value; error 553 when the host gave none.
+  void PageFill(const HostBuffer& page, u8 fill);
+  // Each initial bad block of every die with its die-relative numbers; op answers false to stop.
+  template <class BlockOp>
+  void ForEachInitialBadBlock(BlockOp op) {
+    bool goOn = true;
+    for (u32 die = 0; die < DieCount() && goOn; ++die) {
+      SwitchToDie(die, nullptr);
+      const NandDieInfo& range = DieRangeChecked(die);
+      for (u32 block = range.dwFirstBlock; block <= range.dwLastBlock && goOn; ++block) {
+        if (m_PrimaryBadBlockInfo_p[block] == 0) continue;
+        u32 dieBlocks[MAX_SOCKET_NUM];
+        BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
+        goOn = op(block, dieBlocks);
+      }
+    }
+  }
 
   // The block operation once per die that holds the block; a non-zero result ends the loop.
   template <class BlockOp>

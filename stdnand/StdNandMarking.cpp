@@ -66,57 +66,43 @@ void StdNand::WriteNewBadBlock(int dut, u32 block) {
 
 // A write the host ends stops the fill; its failure is already reported for the socket.
 void StdNand::FillBadBlock() {
-  u8* zeros = ZeroPageTake();
-  bool goOn = true;
-  for (u32 die = 0; die < DieCount() && goOn; ++die) {
-    SwitchToDie(die, nullptr);
-    const NandDieInfo& range = DieRangeChecked(die);
-    for (u32 block = range.dwFirstBlock; block <= range.dwLastBlock && goOn; ++block) {
-      if (m_PrimaryBadBlockInfo_p[block] == 0) continue;
-      u32 dieBlocks[MAX_SOCKET_NUM];
-      BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
-      if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-        goOn = BlkAddSet(kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
-        CommandCycle(kCmdEraseConfirm);
-        hw::Spin(kEraseSpin);
-      }
-      for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {
-        if (!IsBlockBad(static_cast<u32>(dut), block)) continue;
-        for (u32 page = 0; page < kZeroFillPages && goOn; ++page) {
-          goOn = PageProgramDut(dut, block, dieBlocks, static_cast<int>(page), zeros, m_PageWords) == kDutWriteOk;
-          CePulse();
-        }
+  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
+  PageFill(zeros, 0x00);
+  ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {
+    bool goOn = true;
+    if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+      goOn = BlkAddSet(kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
+      CommandCycle(kCmdEraseConfirm);
+      hw::Spin(kEraseSpin);
+    }
+    for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {
+      if (!IsBlockBad(static_cast<u32>(dut), block)) continue;
+      for (u32 page = 0; page < kZeroFillPages && goOn; ++page) {
+        goOn = PageProgramDut(dut, block, dieBlocks, static_cast<int>(page), zeros.Get(), m_PageWords) == kDutWriteOk;
+        CePulse();
       }
     }
-  }
-  m_FlashProgAPI_p->MemFree(zeros);
+    return goOn;
+  });
 }
 
 void StdNand::MarkBadBlock() {
   if (m_MainWords != kLargePageMainWords)
     Fail(ALG_ERR_CONFIG, SRC_POS, "MarkBadBlock() can only run with large page device!");
-  u8* pattern = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(m_PageBytes));
-  if (pattern == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory for the bad block mark page");
-  std::fill(pattern, pattern + m_PageBytes, u8{0xFF});
+  HostBuffer pattern(m_FlashProgAPI_p, m_PageBytes);
+  PageFill(pattern, 0xFF);
   for (u32 offset : kMarkPatternZeroBytes)
-    if (offset < m_PageBytes) pattern[offset] = 0x00;
-  bool goOn = true;
-  for (u32 die = 0; die < DieCount() && goOn; ++die) {
-    SwitchToDie(die, nullptr);
-    const NandDieInfo& range = DieRangeChecked(die);
-    for (u32 block = range.dwFirstBlock; block <= range.dwLastBlock && goOn; ++block) {
-      if (m_PrimaryBadBlockInfo_p[block] == 0) continue;
-      u32 dieBlocks[MAX_SOCKET_NUM];
-      BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
-      for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {
-        if (!IsBlockBad(static_cast<u32>(dut), block)) continue;
-        for (u32 page = 0; page < m_PagesPerBlock && goOn; ++page)
-          goOn = PageProgramDut(dut, block, dieBlocks, static_cast<int>(page), pattern, m_PageWords) == kDutWriteOk;
-        CeSet(PIN_LEVEL_LOW);
-      }
+    if (offset < m_PageBytes) pattern.Get()[offset] = 0x00;
+  ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {
+    bool goOn = true;
+    for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {
+      if (!IsBlockBad(static_cast<u32>(dut), block)) continue;
+      for (u32 page = 0; page < m_PagesPerBlock && goOn; ++page)
+        goOn = PageProgramDut(dut, block, dieBlocks, static_cast<int>(page), pattern.Get(), m_PageWords) == kDutWriteOk;
+      CeSet(PIN_LEVEL_LOW);
     }
-  }
-  m_FlashProgAPI_p->MemFree(pattern);
+    return goOn;
+  });
   ResetDevice();
   CeSet(PIN_LEVEL_LOW);
 }

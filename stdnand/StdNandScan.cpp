@@ -201,23 +201,22 @@ void StdNand::NoteBadReadBack(u32 block, u32 page, u16 bad, MarkScan& scan) {
 
 // Nonzero when a write could not be completed and the host ended the operation.
 u32 StdNand::FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts) {
-  u8* zeros = ZeroPageTake();
+  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
+  PageFill(zeros, 0x00);
   u32 failed = 0;
   const int pages = GetBBMarkPages(static_cast<int>(block));
   for (int dut = 0; dut < MAX_SOCKET_NUM && failed == 0; ++dut) {
     if ((badDuts & (1u << dut)) == 0) continue;
     for (int n = 0; n < pages && failed == 0; ++n)
-      failed = PageProgramDut(dut, block, dieBlocks, GetRealBBMarkPage(static_cast<int>(block), n), zeros, m_PageWords);
+      failed =
+          PageProgramDut(dut, block, dieBlocks, GetRealBBMarkPage(static_cast<int>(block), n), zeros.Get(), m_PageWords);
   }
-  m_FlashProgAPI_p->MemFree(zeros);
   return failed;
 }
 
-u8* StdNand::ZeroPageTake() {
-  u8* page = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(m_PageBytes));
-  if (page == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory for a zero page");
-  std::fill(page, page + m_PageBytes, u8{0});
-  return page;
+void StdNand::PageFill(const HostBuffer& page, u8 fill) {
+  if (page.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory for a page buffer");
+  std::fill(page.Get(), page.Get() + m_PageBytes, fill);
 }
 
 bool StdNand::SafetyIdRead(u32 block, bool pageCheck, int* badFindings) {
