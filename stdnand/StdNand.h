@@ -367,6 +367,26 @@ class StdNand : public FlashAlg64 {
     FlashProgAPI* m_host;
     u8* m_p;
   };
+  // One page as the scheme hands it out, and the sockets that take part in it.
+  struct PageData {
+    u32 words;
+    DATA_MODE_E mode;
+    u8* data[MAX_SOCKET_NUM];
+    u8 sockets;
+  };
+  PageData PageDataFetch(ImagePageInfo& window, u32 logBlock, u32 page);
+  // The page's step with the sockets that have no data switched off; a page without sockets is skipped.
+  template <class Step>
+  u32 WithPageSockets(const PageData& p, Step step) {
+    if (p.sockets == 0) return ALG_RES_OK;
+    const bool restricted = p.sockets != 0xF;
+    if (restricted) SetDutsState(p.sockets);
+    const u32 result = step();
+    if (restricted) SetDutsState(0xFF);
+    return result;
+  }
+  // Words compared when the spare area is left out; error 552 for a page shorter than what is left out.
+  u32 ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u32 page);
   // A host page buffer of m_PageBytes filled with one value; error 553 when the host gave none.
   void PageFill(const HostBuffer& page, u8 fill);
   // Each initial bad block of every die with its die-relative numbers; op answers false to stop.

@@ -95,17 +95,23 @@ u32 StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlock
 }
 
 u32 StdNand::ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page) {
-  const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page);
-  DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
-  u8* data[MAX_SOCKET_NUM] = {};
-  m_bb_mgr_p->PageDataGet(logBlock, page, mode, data, window);
-  const u8 sockets = CheckDutlife(mode, data) & 0xF;
-  if (sockets == 0) return ALG_RES_OK;
-  const bool restricted = sockets != 0xF;
-  if (restricted) SetDutsState(sockets);
-  const u32 result = ProgramPageCycles(logBlock, dieBlocks, page, mode, data, words);
-  if (restricted) SetDutsState(0xFF);
-  return result;
+  PageData p = PageDataFetch(window, logBlock, page);
+  return WithPageSockets(p, [&] { return ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words); });
+}
+
+StdNand::PageData StdNand::PageDataFetch(ImagePageInfo& window, u32 logBlock, u32 page) {
+  PageData p{m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page), DATA_MODE_E::DATA_MODE_GANG, {}, 0};
+  m_bb_mgr_p->PageDataGet(logBlock, page, p.mode, p.data, window);
+  p.sockets = CheckDutlife(p.mode, p.data) & 0xF;
+  return p;
+}
+
+u32 StdNand::ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u32 page) {
+  if (p.words < excludedWords)
+    FailF(ALG_ERR_CONFIG, SRC_POS, "Page of %u words shorter than the %u spare words left out: blk=%u, page=%u",
+          static_cast<unsigned>(p.words), static_cast<unsigned>(excludedWords), static_cast<unsigned>(logBlock),
+          static_cast<unsigned>(page));
+  return p.words - excludedWords;
 }
 
 u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words) {

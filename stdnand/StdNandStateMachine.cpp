@@ -85,34 +85,28 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks
 // Page p goes into one buffer while the state machine may still be programming page p - 1 from the other;
 // the previous run is collected only just before page p starts.
 u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, bool& buffer1) {
-  const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page);
-  DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
-  u8* data[MAX_SOCKET_NUM] = {};
-  m_bb_mgr_p->PageDataGet(logBlock, page, mode, data, window);
-  const u8 sockets = CheckDutlife(mode, data) & 0xF;
-  if (sockets == 0) return ALG_RES_OK;
-  const bool restricted = sockets != 0xF;
-  if (restricted) SetDutsState(sockets);
-  u32 result = ALG_RES_OK;
-  if (mode == DATA_MODE_E::DATA_MODE_GANG) {
-    ImageMarkCheck(words, data, mode, logBlock, page);
-    SmAddressSet(dieBlocks, page, buffer1);
-    m_pNandAPI->CopyData2BRAM(data[0], buffer1, words * (m_DataWidth / 8u));
-    if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
-    m_pNandAPI->SM_DataWriteBuff8(words, buffer1);
-    m_bProgRunOnSM = true;
-    m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
-    buffer1 = !buffer1;
-  } else if (mode == DATA_MODE_E::DATA_MODE_SET) {
-    // Per-socket pages are the processor's, with its own status read while it still has the pins.
-    m_bBlockAllOnSM = false;
-    m_pNandAPI->SM_ResetSwitchMask();
-    result = ProgramPageCycles(logBlock, dieBlocks, page, mode, data, words);
-    if (result == ALG_RES_OK) result = GetProgResult(logBlock, dieBlocks, page);
-    m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
-  }
-  if (restricted) SetDutsState(0xFF);
-  return result;
+  PageData p = PageDataFetch(window, logBlock, page);
+  return WithPageSockets(p, [&] {
+    u32 result = ALG_RES_OK;
+    if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
+      ImageMarkCheck(p.words, p.data, p.mode, logBlock, page);
+      SmAddressSet(dieBlocks, page, buffer1);
+      m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
+      if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
+      m_pNandAPI->SM_DataWriteBuff8(p.words, buffer1);
+      m_bProgRunOnSM = true;
+      m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
+      buffer1 = !buffer1;
+    } else if (p.mode == DATA_MODE_E::DATA_MODE_SET) {
+      // Per-socket pages are the processor's, with its own status read while it still has the pins.
+      m_bBlockAllOnSM = false;
+      m_pNandAPI->SM_ResetSwitchMask();
+      result = ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words);
+      if (result == ALG_RES_OK) result = GetProgResult(logBlock, dieBlocks, page);
+      m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
+    }
+    return result;
+  });
 }
 
 // --- interleaved verify ---
@@ -182,35 +176,30 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks)
 
 u32 StdNand::VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords,
                            bool& buffer1) {
-  const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page);
-  DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
-  u8* data[MAX_SOCKET_NUM] = {};
-  m_bb_mgr_p->PageDataGet(logBlock, page, mode, data, window);
-  const u8 sockets = CheckDutlife(mode, data) & 0xF;
-  if (sockets == 0) return ALG_RES_OK;
-  if (words < excludedWords) ExcErrorMsg(ALG_ERR_CONFIG, SRC_POS, "Page shorter than the spare words left out");
-  const bool restricted = sockets != 0xF;
-  if (restricted) SetDutsState(sockets);
-  u32 result = ALG_RES_OK;
-  if (mode == DATA_MODE_E::DATA_MODE_GANG) {
-    SmAddressSet(dieBlocks, page, buffer1);
-    m_pNandAPI->CopyData2BRAM(data[0], buffer1, words * (m_DataWidth / 8u));
-    result = SmCompareCollect(logBlock);
-    m_pNandAPI->SM_DataCompareBuff8(words - excludedWords, buffer1, true);
-    m_SmComparePending = page;
-    buffer1 = !buffer1;
-  } else if (mode == DATA_MODE_E::DATA_MODE_SET) {
-    result = SmCompareCollect(logBlock);
-    if (result == ALG_RES_OK) {
-      m_pNandAPI->SM_ResetSwitchMask();
-      result = PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_CONFIRM_AGAIN) != 0
-                   ? u32{ALG_RES_ADDR_FAIL}
-                   : PageVerifySet(logBlock, page, data, words - excludedWords);
-      m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
+  PageData p = PageDataFetch(window, logBlock, page);
+  if (p.sockets == 0) return ALG_RES_OK;
+  const u32 compared = ComparedWords(p, excludedWords, logBlock, page);
+  return WithPageSockets(p, [&] {
+    u32 result = ALG_RES_OK;
+    if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
+      SmAddressSet(dieBlocks, page, buffer1);
+      m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
+      result = SmCompareCollect(logBlock);
+      m_pNandAPI->SM_DataCompareBuff8(compared, buffer1, true);
+      m_SmComparePending = page;
+      buffer1 = !buffer1;
+    } else if (p.mode == DATA_MODE_E::DATA_MODE_SET) {
+      result = SmCompareCollect(logBlock);
+      if (result == ALG_RES_OK) {
+        m_pNandAPI->SM_ResetSwitchMask();
+        result = PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_CONFIRM_AGAIN) != 0
+                     ? u32{ALG_RES_ADDR_FAIL}
+                     : PageVerifySet(logBlock, page, p.data, compared);
+        m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
+      }
     }
-  }
-  if (restricted) SetDutsState(0xFF);
-  return result;
+    return result;
+  });
 }
 
 // The compare run still outstanding, judged against the bit-error allowances; with no run outstanding there

@@ -88,31 +88,16 @@ u32 StdNand::VerifyBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks
 }
 
 u32 StdNand::VerifyPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords) {
-  const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logBlock, page);
-  DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
-  u8* data[MAX_SOCKET_NUM] = {};
-  m_bb_mgr_p->PageDataGet(logBlock, page, mode, data, window);
-  const u8 sockets = CheckDutlife(mode, data) & 0xF;
-  if (sockets == 0) return ALG_RES_OK;
-  if (words < excludedWords) {
-    char msg[120];
-    std::snprintf(msg, sizeof msg, "Page of %u words shorter than the %u spare words left out: blk=%u, page=%u",
-                  static_cast<unsigned>(words), static_cast<unsigned>(excludedWords), static_cast<unsigned>(logBlock),
-                  static_cast<unsigned>(page));
-    m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_CONFIG, SRC_POS, msg);
-  }
-  const u32 compared = words - excludedWords;
-  const bool restricted = sockets != 0xF;
-  if (restricted) SetDutsState(sockets);
-  u32 result = ALG_RES_OK;
-  if (PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_IRQ_MASK | READ_SETUP_CONFIRM_AGAIN) != 0)
-    result = ALG_RES_ADDR_FAIL;
-  else if (mode == DATA_MODE_E::DATA_MODE_GANG)
-    result = PageVerifyGang(logBlock, page, data[0], compared);
-  else if (mode == DATA_MODE_E::DATA_MODE_SET)
-    result = PageVerifySet(logBlock, page, data, compared);
-  if (restricted) SetDutsState(0xFF);
-  return result;
+  PageData p = PageDataFetch(window, logBlock, page);
+  if (p.sockets == 0) return ALG_RES_OK;
+  const u32 compared = ComparedWords(p, excludedWords, logBlock, page);
+  return WithPageSockets(p, [&] {
+    if (PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_IRQ_MASK | READ_SETUP_CONFIRM_AGAIN) != 0)
+      return u32{ALG_RES_ADDR_FAIL};
+    if (p.mode == DATA_MODE_E::DATA_MODE_GANG) return PageVerifyGang(logBlock, page, p.data[0], compared);
+    if (p.mode == DATA_MODE_E::DATA_MODE_SET) return PageVerifySet(logBlock, page, p.data, compared);
+    return u32{ALG_RES_OK};
+  });
 }
 
 // Brings the page to the devices' data output; 1 when a busy wait stopped the operation.
