@@ -110,6 +110,41 @@ TEST_F(OtpTest, SectorsOutsideTheWindowAreLeftAloneAndUnselectedOnesOnlyWhenForc
   EXPECT_EQ(OtpBytes(0, 1, 0), std::vector<u8>(2 * kOtpWords, 0xFF));
 }
 
+struct ForceCase {
+  const char* name;
+  u32 force;
+  bool selected;
+  u32 result;
+};
+
+void PrintTo(const ForceCase& c, std::ostream* os) { *os << c.name; }
+
+class OtpForceBlankCheck : public OtpTest, public ::testing::WithParamInterface<ForceCase> {};
+
+// Both OTP pages hold data; only socket 0's first page is reported, since the host ends at the first report.
+TEST_P(OtpForceBlankCheck, ChecksUnselectedSectorsOnlyWhenForced) {
+  StartOtp();
+  ImagePageInfo w = Window(data);
+  ASSERT_EQ(otpAlg->ProgramOTP(w), 0u);
+  host().SetFeature("Force OTP Blank Check", GetParam().force);
+  otpAlg->Initialize();
+  if (!GetParam().selected)
+    for (const NAND_OTP_ENTRY& entry : kEntries) host().DeselectBlock(BLOCK_OP_PROGRAM, entry.dwSector);
+  host().SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  EXPECT_EQ(otpAlg->BlankCheckOTP(), GetParam().result);
+  const bool checked = GetParam().result != ALG_RES_OK;
+  ASSERT_EQ(host().FailReports().size(), checked ? 1u : 0u);
+  if (checked) {
+    EXPECT_EQ(host().FailReports()[0].address, (2u << 12 | 1) + 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OtpForceBlankCheck,
+                         ::testing::Values(ForceCase{"unselected", 0, false, ALG_RES_OK},
+                                           ForceCase{"unselected_forced", 1, false, ALG_RES_BLANK_FAIL},
+                                           ForceCase{"selected", 0, true, ALG_RES_BLANK_FAIL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BadDescription {
   const char* name;
   s32 entries;
