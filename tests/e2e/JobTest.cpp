@@ -77,6 +77,20 @@ TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
   }
 }
 
+TEST(Job, ATwoDiePackageGetsTheSkipLayoutAcrossItsDies) {
+  Job job = SmallJob();
+  job.device.dies = 2;  // blocks 0-31 on die 0, 32-63 on die 1
+  job.generatedImageBlocks = 40;
+  job.sockets[3].badBlocks = {31, 33};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectSkipLayout(session, job, dut);
+    EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks);
+  }
+}
+
 TEST(Job, AnEmptySocketTakesNoPart) {
   Job job = SmallJob();
   job.sockets[3] = nandjob::SocketSetup{};
