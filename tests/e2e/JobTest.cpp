@@ -75,6 +75,10 @@ TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
     ExpectSkipLayout(session, job, dut);
     EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks);
   }
+  // The operator sees each socket's bad blocks, sockets numbered as on the programmer.
+  for (const char* line : {"Skt4 bad blocks= < 0>", "Skt3 bad blocks= < 2> 1, 4,", "Skt2 bad blocks= < 3> 2, 5, 6,",
+                           "Skt1 bad blocks= < 0>"})
+    EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line), outcome.eventLog.end()) << line;
 }
 
 TEST(Job, ATwoDiePackageGetsTheSkipLayoutAcrossItsDies) {
@@ -158,6 +162,11 @@ TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
     JobSession session(job);
     const JobOutcome outcome = session.Run(false);
     EXPECT_EQ(Failures(outcome, 1).empty(), flips == 2) << flips << "\n" << nandjob::SummaryText(outcome);
+    const bool logged = std::any_of(outcome.eventLog.begin(), outcome.eventLog.end(), [](const std::string& line) {
+      return line.rfind("Dut#1 found ErrorBits#3 till byte#", 0) == 0 &&
+             line.find("(in one page), block=#2, page=#1") != std::string::npos;  // device block 3 is logical block 2 there
+    });
+    EXPECT_EQ(logged, flips == 3) << flips;
   }
 }
 
