@@ -6,6 +6,7 @@
 #include "bbm/SchemeList.h"
 #include "device/AlgoCreate.h"
 #include "device/ModuleConfig.h"
+#include "stdnand/StdNand.h"
 
 namespace {
 constexpr u32 kMainStackBytes = 4000;
@@ -57,6 +58,6 @@ ose::ModuleImage AlgModuleImage() {
   image.identity = MODULE_IDENTITY;
   image.mainProcess = {"lm_alg_main", kMainStackBytes, kMainPriority};
   image.mainEntry = lm_alg_main;
-  image.initialisers = {LM_Phapi::StaticInit, BBSchemesStaticInit};
+  image.initialisers = {LM_Phapi::StaticInit, BBSchemesStaticInit, StdNand::StaticInit};
   return image;
 }

@@ -148,6 +148,7 @@ class StdNand : public FlashAlg64 {
   NANDHardwareAPI* NandApi() const { return m_pNandAPI; }
   const u8* PrimaryBadBlockInfo() const { return m_PrimaryBadBlockInfo_p; }
 
+  static void StaticInit();
   static bool bDisable_QX;
   static u16 default_BBmark_16bitsmallpage[33];
   static int s_nBBMarkPages;

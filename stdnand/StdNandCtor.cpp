@@ -2,6 +2,7 @@
 // operations that need no device.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
@@ -9,6 +10,9 @@
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BBMgr_Skip.h"
 #include "device/ModuleConfig.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+#include "schemes/partition/BBMgr_SkipMPF.h"
+#include "schemes/skip/BBMgr_ReadBack.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
@@ -26,7 +30,9 @@ constexpr u32 kLegacyPinOE = 167;
 // The pool holds the algorithm, its hardware interface and one scheme at the same time.
 constexpr std::size_t kPoolGrain = alignof(std::max_align_t);
 constexpr std::size_t PoolBytes(std::size_t n) { return (n + kPoolGrain - 1) / kPoolGrain * kPoolGrain; }
-constexpr std::size_t kLargestScheme = std::max({sizeof(BBMgr_None), sizeof(BBMgr_Skip), sizeof(BBMgr_Qualcomm)});
+constexpr std::size_t kLargestScheme =
+    std::max({sizeof(BBMgr_None), sizeof(BBMgr_Skip), sizeof(BBMgr_Qualcomm), sizeof(BBMgr_QualcommMPF),
+              sizeof(BBMgr_SkipMPF), sizeof(BBMgr_ReadBack)});
 static_assert(PoolBytes(sizeof(StdNand)) + PoolBytes(sizeof(NANDHardwareAPI)) + PoolBytes(kLargestScheme) <=
                   QM_HEAP_BUFF_SIZE,
               "the algorithm, the NAND hardware interface and the largest scheme must fit the pool together");
@@ -39,11 +45,26 @@ bool IsPerDutCEAdapter(u32 adapter) {
 void* PoolBuffer() { return LM_Phapi::AlignedBufGet(sizeof(StdNand)); }
 }  // namespace
 
+namespace {
+constexpr u16 kDefaultBBmark16bitSmallPage[33] = {
+    SPMARK_WORD_NOTFF_BAD, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK,
+    SPMARK_END};
+}  // namespace
+
 bool StdNand::bDisable_QX = false;
 u16 StdNand::default_BBmark_16bitsmallpage[33] = {
     SPMARK_WORD_NOTFF_BAD, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK,
     SPMARK_END};
 int StdNand::s_nBBMarkPages = -1;
+
+// The class data as a freshly loaded module holds it: a job of an earlier load leaves nothing behind.
+void StdNand::StaticInit() {
+  bDisable_QX = false;
+  std::copy(std::begin(kDefaultBBmark16bitSmallPage), std::end(kDefaultBBmark16bitSmallPage),
+            default_BBmark_16bitsmallpage);
+  s_nBBMarkPages = -1;
+  s_LastFreeCheckBlock = ~u32{0};
+}
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand, bool use8BitBBMarks)
     : FlashAlg64(parms, pins, sectors, nullptr, nullptr),

@@ -77,7 +77,7 @@ TEST_F(RegistryTest, A257thRegistrationIsRefusedAndTheFirst256Stay) {
 TEST_F(RegistryTest, TheModuleStartUpRegistersTheSchemesRightAfterLMPhapi) {
   BadBlockMgr::RegistryClear();
   const ose::ModuleImage image = AlgModuleImage();
-  ASSERT_EQ(image.initialisers.size(), 2u);
+  ASSERT_GE(image.initialisers.size(), 2u);
   EXPECT_EQ(image.initialisers[0], LM_Phapi::StaticInit);
   image.initialisers[1]();
   Register();

@@ -7,6 +7,7 @@
 #include "device/AlgoCreate.h"
 #include "device/DeviceFile.h"
 #include "ose/Module.h"
+#include "stdnand/StdNand.h"
 
 namespace {
 // A pooled algorithm of type 5, so the exchange is tested apart from the NAND algorithm itself.
@@ -124,6 +125,19 @@ TEST_F(ModuleTest, TheStartUpRunsTheWrapperInitialiserFirst) {
   EXPECT_EQ(image.mainProcess.stackBytes, 4000u);
   EXPECT_EQ(image.mainProcess.priority, 13u);
   EXPECT_EQ(image.identity.size(), 8u);
+}
+
+// A job of an earlier load must not decide anything for the next one (the streaming decision, the cached
+// mark-page count, a rewritten default mark table).
+TEST_F(ModuleTest, ALoadStartsWithTheAlgorithmsClassDataOfAFreshModule) {
+  StdNand::bDisable_QX = true;
+  StdNand::s_nBBMarkPages = 3;
+  StdNand::default_BBmark_16bitsmallpage[0] = SPMARK_NO_CHECK;
+  Load();
+  EXPECT_FALSE(StdNand::bDisable_QX);
+  EXPECT_EQ(StdNand::s_nBBMarkPages, -1);
+  EXPECT_EQ(StdNand::default_BBmark_16bitsmallpage[0], SPMARK_WORD_NOTFF_BAD);
+  EXPECT_EQ(StdNand::default_BBmark_16bitsmallpage[6], SPMARK_END);
 }
 
 TEST_F(ModuleTest, NoSignalBufferIsLeft) {
