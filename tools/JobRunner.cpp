@@ -215,7 +215,13 @@ void JobSession::Impl::Setup() {
     if (!socket.present) continue;
     sim::NandConfig dutDevice = device;
     dutDevice.factoryBadBlocks = socket.badBlocks;
-    for (const auto& fault : socket.faults) AddFault(dutDevice, fault);
+    for (const auto& fault : socket.faults) {
+      if (fault.block >= geometry.Blocks() || fault.page >= geometry.pagesPerBlock)
+        throw JobError("\"sockets[" + std::to_string(dut) + "].faults\": " + fault.kind + " at block " +
+                       std::to_string(fault.block) + " page " + std::to_string(fault.page) +
+                       " is outside the device");
+      AddFault(dutDevice, fault);
+    }
     config.sockets[dut] = dutDevice;
   }
   programmer = std::make_unique<sim::Programmer>(config);
