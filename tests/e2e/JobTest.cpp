@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 #include "JobRunner.h"
 #include "JobFile.h"
@@ -20,8 +23,9 @@ constexpr u32 kBlocks = 64;
 constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
 
 // A small 16-bit device, every socket filled, the Skip scheme, a generated image of 12 blocks.
-Job SmallJob() {
+Job SmallJob(nandjob::FpgaKind fpga = nandjob::FpgaKind::Standard) {
   Job job = nandjob::DefaultJob();
+  job.fpga = fpga;
   job.device.busWidth = 16;
   job.device.mainBytes = kMainBytes;
   job.device.spareBytes = kSpareBytes;
@@ -119,39 +123,88 @@ TEST(Job, AWrongIdRejectsThatSocketAndTheOthersAreProgrammed) {
   }
 }
 
+// Each device page of every socket, in one string per socket.
+std::array<std::string, 4> Contents(JobSession& session) {
+  std::array<std::string, 4> dumps;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    dumps[dut] = out.str();
+  }
+  return dumps;
+}
+
+// Sessions take the simulated bus in turn, so each one's devices are dumped before the next starts.
+std::array<std::string, 4> JobContents(nandjob::FpgaKind fpga, u32* stateMachineRuns) {
+  JobSession session(SmallJob(fpga));
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  *stateMachineRuns = session.programmer().board().StateMachineRuns();
+  return Contents(session);
+}
+
+TEST(Job, TheStateMachineLeavesTheDevicesByteIdenticalToTheProcessorPath) {
+  u32 runs = 0;
+  const auto expected = JobContents(nandjob::FpgaKind::Standard, &runs);
+  EXPECT_EQ(runs, 0u);
+  const auto actual = JobContents(nandjob::FpgaKind::Accelerated, &runs);
+  EXPECT_GT(runs, 0u);
+  for (int dut = 0; dut < 4; ++dut) EXPECT_TRUE(expected[dut] == actual[dut]) << "DUT " << dut;
+}
+
 struct FaultCase {
   const char* name;
   nandjob::Fault fault;
-  AlgorithmTypes::DEV_OP_E op;
+  u32 allowedBits;
+  AlgorithmTypes::DEV_OP_E op;  // DEV_OP_NONE: no failure
   u32 address;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class InjectedFault : public ::testing::TestWithParam<FaultCase> {};
+const FaultCase kFaults[] = {
+    {"program", {"program_fail", 3, 2, 1}, 0, AlgorithmTypes::DEV_OP_PROGRAM, 3u << 12 | 2},
+    {"bits_at_allowance", {"bit_flips", 2, 5, 2}, 2, AlgorithmTypes::DEV_OP_NONE, 0},
+    {"bits_over_allowance", {"bit_flips", 2, 5, 3}, 2, AlgorithmTypes::DEV_OP_VERIFY, 2u << 12 | 5},
+    {"erase", {"erase_fail", 7, 0, 1}, 0, AlgorithmTypes::DEV_OP_ERASE, 7u << 12},
+    {"stuck_busy", {"stuck_busy", 9, 0, 1}, 0, AlgorithmTypes::DEV_OP_PROGRAM, 9u << 12},
+};
 
+class InjectedFault : public ::testing::TestWithParam<std::tuple<nandjob::FpgaKind, FaultCase>> {};
+
+// On the processor path and on the state machine alike: the failing socket (DUT 3 has no bad blocks, so
+// logical and device blocks agree) is reported with its operation and address, the others finish.
 TEST_P(InjectedFault, IsReportedOnItsSocketAndTheOthersFinish) {
-  Job job = SmallJob();
+  const FaultCase& c = std::get<1>(GetParam());
+  Job job = SmallJob(std::get<0>(GetParam()));
   job.operations = {"erase", "program", "verify"};  // a flipped bit would fail the blank check first
-  job.sockets[0].faults = {GetParam().fault};
+  job.features["Error bits allowed in one page"] = c.allowedBits;
+  job.sockets[3].faults = {c.fault};
   JobSession session(job);
   const JobOutcome outcome = session.Run(false);
-  ASSERT_FALSE(Failures(outcome, 0).empty()) << nandjob::SummaryText(outcome);
-  EXPECT_EQ(Failures(outcome, 0).front().op, GetParam().op);
-  EXPECT_EQ(Failures(outcome, 0).front().address, GetParam().address);
-  EXPECT_EQ(Failures(outcome, 0).front().dutMask, 0x1);
-  for (int dut : {1, 2, 3}) {
+  const auto& failures = Failures(outcome, 3);
+  if (c.op == AlgorithmTypes::DEV_OP_NONE) {
+    EXPECT_TRUE(failures.empty()) << nandjob::SummaryText(outcome);
+  } else {
+    ASSERT_FALSE(failures.empty()) << nandjob::SummaryText(outcome);
+    EXPECT_EQ(failures.front().op, c.op);
+    EXPECT_EQ(failures.front().address, c.address);
+    EXPECT_EQ(failures.front().dutMask & 0xF, 0x8);  // the state machine repeats a time-out in bits 4-7
+  }
+  for (int dut : {0, 1, 2}) {
     EXPECT_TRUE(Failures(outcome, dut).empty()) << dut;
     ExpectSkipLayout(session, job, dut);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, InjectedFault,
-    ::testing::Values(FaultCase{"program", {"program_fail", 3, 2, 1}, AlgorithmTypes::DEV_OP_PROGRAM, 3u << 12 | 2},
-                      FaultCase{"erase", {"erase_fail", 7, 0, 1}, AlgorithmTypes::DEV_OP_ERASE, 7u << 12},
-                      FaultCase{"verify", {"bit_flips", 2, 5, 1}, AlgorithmTypes::DEV_OP_VERIFY, 2u << 12 | 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Paths, InjectedFault,
+    ::testing::Combine(::testing::Values(nandjob::FpgaKind::Standard, nandjob::FpgaKind::Accelerated),
+                       ::testing::ValuesIn(kFaults)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == nandjob::FpgaKind::Standard ? "processor_" : "state_machine_") +
+             std::get<1>(info.param).name;
+    });
 
 TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
   for (u32 flips : {2u, 3u}) {
