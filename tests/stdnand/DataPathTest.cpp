@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <vector>
 
 #include "ImagePageInfo.h"
-#include "ProgrammerFixture.h"
+#include "SmallDeviceRig.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 #include "device/DeviceFile.h"
@@ -69,155 +68,17 @@ BB_SCHEME_REGISTRATION(DataPathTest, "Data Path Test", "DataPathTest.cpp", kTest
 
 namespace {
 
-constexpr u32 kBlocks = 16;
-constexpr u32 kPagesPerBlock = 8;
-constexpr u32 kMainBytes = 64;
-constexpr u32 kSpareBytes = 8;
-constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
-constexpr u32 kBlkBadMax = 4;
-// The scheme maps the image to the blocks every socket is sure to have good.
-constexpr u32 kImageBlocks = kBlocks - kBlkBadMax;
+using namespace stdnand_rig;
+using Job = SmallDevice;
 
-using BadBlocks = std::array<std::vector<u32>, MAX_SOCKET_NUM>;
-const BadBlocks kBadPerSocket = {{{3}, {1, 7}, {}, {5, 6, 12}}};
-
-struct Job {
-  u32 busWidth = 16;
-  sim::FpgaConfig fpga = sim::FpgaConfig::Standard();
-  BadBlocks bad = kBadPerSocket;
-  std::array<sim::NandFaults, MAX_SOCKET_NUM> faults{};
-};
-
-// The i-th good block of a socket, counted from 0.
-u32 GoodBlock(const std::vector<u32>& bad, u32 i) {
-  for (u32 block = 0;; ++block) {
-    if (std::find(bad.begin(), bad.end(), block) != bad.end()) continue;
-    if (i-- == 0) return block;
-  }
-}
-
-// Every page distinct, never all 0xFF; the first two spare bytes stay 0xFF so that no page carries a
-// bad-block mark.
-std::vector<u8> PatternImage() {
-  std::vector<u8> image(kImageBlocks * kPagesPerBlock * kPageBytes);
-  for (u32 i = 0; i < image.size(); ++i) {
-    const u32 inPage = i % kPageBytes;
-    image[i] = inPage == kMainBytes || inPage == kMainBytes + 1 ? 0xFF : static_cast<u8>(i * 13 + i / kPageBytes);
-  }
-  return image;
-}
-
-std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-  const auto from = image.begin() + (block * kPagesPerBlock + page) * kPageBytes;
-  return std::vector<u8>(from, from + kPageBytes);
-}
-
-class DataPathTest : public ProgrammerFixture {
+class DataPathTest : public SmallDeviceRig {
  protected:
-  ~DataPathTest() override {
-    if (alg != nullptr) KVAlgorithm::AlgorithmDestruct(alg->Interface());
-  }
-
-  void Start(const Job& job) {
-    sim::NandConfig device = sim::NandConfig::Default();
-    device.geometry.dataWidth = job.busWidth;
-    device.geometry.mainBytes = kMainBytes;
-    device.geometry.spareBytes = kSpareBytes;
-    device.geometry.pagesPerBlock = kPagesPerBlock;
-    device.geometry.blocksPerDie = kBlocks;
-    sim::ProgrammerConfig config;
-    config.fpga = job.fpga;
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-      config.sockets[dut] = device;
-      config.sockets[dut]->factoryBadBlocks = job.bad[dut];
-      config.sockets[dut]->faults = job.faults[dut];
-    }
-    Build(config);
-    bad = job.bad;
-    RecordsMake(job.busWidth);
-    host().SetFeature("Bad block handling type", 1);
-    image = PatternImage();
-    host().SetImage(image);
-    StdNand::s_LastFreeCheckBlock = ~u32{0};
-  }
-
-  void RecordsMake(u32 busWidth) {
-    const u32 busBytes = busWidth / 8;
-    const u32 blockUnits = kPagesPerBlock * kPageBytes / busBytes;
-    parms = DeviceFileParms();
-    parms.ucDataWidth = static_cast<u8>(busWidth);
-    parms.dwDevSize = kBlocks * blockUnits;
-    parms.dwNumSectors = kBlocks;
-    parms.dwEraseTimeout = 100;
-    parms.dwProgTimeout = 100;
-    sectors.clear();
-    for (u32 block = 0; block < kBlocks; ++block)
-      sectors.push_back({block * blockUnits, block * blockUnits + blockUnits - 1});
-    nand = DeviceFileNandParams();
-    nand.dwDevBlocks = kBlocks;
-    nand.dwImgBlocks = kBlocks;
-    nand.dwPagesPerBlock = kPagesPerBlock;
-    nand.dwBlkBadMax = kBlkBadMax;
-    nand.dwMainWords = kMainBytes / busBytes;
-    nand.dwSpareWords = kSpareBytes / busBytes;
-  }
-
-  // Construction, Initialize and power-up as the host runs them.
-  void Connect() {
-    alg = StdNand::CreateObj(&parms, DeviceFilePins(), sectors.data(), &nand, 0, 0, 0, 0, 0, false);
-    ASSERT_NE(alg, nullptr);
-    alg->ProgApiPtrSet(&host());
-    alg->Initialize();
-    ASSERT_EQ(alg->PowerUp(), 0u);
-  }
-
-  ImagePageInfo Window(std::vector<u8>& buffer) {
-    ImagePageInfo window{};
-    window.beg_data_p = buffer.data();
-    window.end_data_p = buffer.data() + buffer.size() - 1;
-    window.num_blks = kImageBlocks;
-    window.data_src = IMAGE_DATA_SRC_BUFFER;
-    window.stream_pos = IMAGE_STREAM_POS_NONE;
-    return window;
-  }
-
-  u32 Program() {
-    ImagePageInfo window = Window(image);
-    return alg->Program(window);
-  }
-  u32 Verify() {
-    ImagePageInfo window = Window(image);
-    return alg->Verify(window);
-  }
-
-  // Logical block i of the image in the i-th good block of the socket.
-  void ExpectImageLaidOut(int dut) {
-    for (u32 block = 0; block < kImageBlocks; ++block)
-      for (u32 page = 0; page < kPagesPerBlock; ++page)
-        ASSERT_EQ(device(dut).ReadPageRaw(GoodBlock(bad[dut], block), page), ImagePage(image, block, page))
-            << "DUT " << dut << " logical block " << block << " page " << page;
-  }
-
   // The skip layout with the changes g_form asks for.
   void UseTestScheme() {
     BBSchemeRegister_DataPathTest();
     host().SetFeature("Bad block handling type", kTestSchemeId);
     g_form = TestSchemeForm{};
   }
-
-  std::vector<sim::FailReport> ReportsOf(AlgorithmTypes::DEV_OP_E op) const {
-    std::vector<sim::FailReport> found;
-    for (const auto& report : programmer->host().FailReports())
-      if (report.op == op) found.push_back(report);
-    return found;
-  }
-
-  DEVPARMS parms{};
-  std::vector<DEVSECTORS> sectors;
-  StdNandParamsPins nand{};
-  StdNand* alg = nullptr;
-  BadBlocks bad;
-  std::vector<u8> image;
 };
 
 // --- the whole job ---
@@ -492,7 +353,7 @@ class PerSocketDataTest : public DataPathTest {
     g_form.perSocket = true;
   }
   std::vector<u8> SocketPage(int dut, u32 block, u32 page) const {
-    std::vector<u8> bytes = ImagePage(image, block, page);
+    std::vector<u8> bytes = ImagePage(block, page);
     bytes[0] = TestScheme::FirstByte(bytes[0], dut);
     return bytes;
   }
@@ -588,10 +449,10 @@ TEST_F(PreProgTest, TheBlockIsWrittenFirstWhereTheSchemeSaysAndLeftOutOfTheImage
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     for (u32 page = 0; page < kPagesPerBlock; ++page) {
       EXPECT_EQ(device(dut).ReadPageRaw(TestScheme::kPreProgPhysical, page),
-                ImagePage(image, TestScheme::kPreProgBlock, page));
+                ImagePage(TestScheme::kPreProgBlock, page));
       EXPECT_TRUE(device(dut).IsPageErased(GoodBlock(bad[dut], TestScheme::kPreProgBlock), page));
     }
-    EXPECT_EQ(device(dut).ReadPageRaw(GoodBlock(bad[dut], 3), 0), ImagePage(image, 3, 0));
+    EXPECT_EQ(device(dut).ReadPageRaw(GoodBlock(bad[dut], 3), 0), ImagePage(3, 0));
   }
   const auto changes = host().BlockEnableChanges(BLOCK_OP_PROGRAM);
   ASSERT_EQ(changes.size(), 1u);

@@ -2,13 +2,12 @@
 // different factory bad blocks, checked against the processor path and an independent skip layout.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <sstream>
 #include <vector>
 
 #include "ImagePageInfo.h"
-#include "ProgrammerFixture.h"
+#include "SmallDeviceRig.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 #include "device/DeviceFile.h"
@@ -54,149 +53,32 @@ BB_SCHEME_REGISTRATION(StateMachineTest, "State Machine Test", "StateMachineTest
 
 namespace {
 
-constexpr u32 kBlocks = 16;
-constexpr u32 kMainBytes = 64;
-constexpr u32 kSpareBytes = 8;
-constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
-constexpr u32 kBlkBadMax = 4;
-constexpr u32 kImageBlocks = kBlocks - kBlkBadMax;
+using namespace stdnand_rig;
 
-using BadBlocks = std::array<std::vector<u32>, MAX_SOCKET_NUM>;
-const BadBlocks kBadPerSocket = {{{3}, {1, 7}, {}, {5, 6, 12}}};
-
-struct Job {
-  u32 busWidth = 16;
-  u32 pagesPerBlock = 8;
-  sim::FpgaConfig fpga = sim::FpgaConfig::Accelerated();
-  std::array<sim::NandFaults, MAX_SOCKET_NUM> faults{};
+// The accelerated FPGA unless a test says otherwise.
+struct Job : SmallDevice {
+  Job() { fpga = sim::FpgaConfig::Accelerated(); }
 };
 
-u32 GoodBlock(const std::vector<u32>& bad, u32 i) {
-  for (u32 block = 0;; ++block) {
-    if (std::find(bad.begin(), bad.end(), block) != bad.end()) continue;
-    if (i-- == 0) return block;
-  }
-}
-
-class StateMachineTest : public ProgrammerFixture {
+class StateMachineTest : public SmallDeviceRig {
  protected:
-  ~StateMachineTest() override {
-    if (alg != nullptr) KVAlgorithm::AlgorithmDestruct(alg->Interface());
-  }
-
   void Start(const Job& job) {
-    pages = job.pagesPerBlock;
-    sim::NandConfig device = sim::NandConfig::Default();
-    device.geometry.dataWidth = job.busWidth;
-    device.geometry.mainBytes = kMainBytes;
-    device.geometry.spareBytes = kSpareBytes;
-    device.geometry.pagesPerBlock = pages;
-    device.geometry.blocksPerDie = kBlocks;
-    sim::ProgrammerConfig config;
-    config.fpga = job.fpga;
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-      config.sockets[dut] = device;
-      config.sockets[dut]->factoryBadBlocks = kBadPerSocket[dut];
-      config.sockets[dut]->faults = job.faults[dut];
-    }
-    Build(config);
+    SmallDeviceRig::Start(job);
     BBSchemeRegister_StateMachineTest();
     host().SetFeature("Bad block handling type", kSmSchemeId);
     g_sm = SmSchemeForm{};
-    RecordsMake(job.busWidth);
-    image.resize(kImageBlocks * pages * kPageBytes);
-    for (u32 i = 0; i < image.size(); ++i) {
-      const u32 inPage = i % kPageBytes;
-      image[i] = inPage == kMainBytes || inPage == kMainBytes + 1 ? 0xFF : static_cast<u8>(i * 13 + i / kPageBytes);
-    }
-    host().SetImage(image);
-    StdNand::s_LastFreeCheckBlock = ~u32{0};
   }
 
-  void RecordsMake(u32 busWidth) {
-    const u32 busBytes = busWidth / 8;
-    const u32 blockUnits = pages * kPageBytes / busBytes;
-    parms = DeviceFileParms();
-    parms.ucDataWidth = static_cast<u8>(busWidth);
-    parms.dwDevSize = kBlocks * blockUnits;
-    parms.dwNumSectors = kBlocks;
-    parms.dwEraseTimeout = 100;
-    parms.dwProgTimeout = 100;
-    sectors.clear();
-    for (u32 block = 0; block < kBlocks; ++block)
-      sectors.push_back({block * blockUnits, block * blockUnits + blockUnits - 1});
-    nand = DeviceFileNandParams();
-    nand.dwDevBlocks = kBlocks;
-    nand.dwImgBlocks = kBlocks;
-    nand.dwPagesPerBlock = pages;
-    nand.dwBlkBadMax = kBlkBadMax;
-    nand.dwMainWords = kMainBytes / busBytes;
-    nand.dwSpareWords = kSpareBytes / busBytes;
-  }
-
-  void Connect() {
-    alg = StdNand::CreateObj(&parms, DeviceFilePins(), sectors.data(), &nand, 0, 0, 0, 0, 0, false);
-    ASSERT_NE(alg, nullptr);
-    alg->ProgApiPtrSet(&host());
-    alg->Initialize();
-    ASSERT_EQ(alg->PowerUp(), 0u);
-  }
-
-  ImagePageInfo Window() {
-    ImagePageInfo window{};
-    window.beg_data_p = image.data();
-    window.end_data_p = image.data() + image.size() - 1;
-    window.num_blks = kImageBlocks;
-    window.data_src = IMAGE_DATA_SRC_BUFFER;
-    window.stream_pos = IMAGE_STREAM_POS_NONE;
-    return window;
-  }
-  u32 Program() {
-    ImagePageInfo window = Window();
-    return alg->Program(window);
-  }
-  u32 Verify() {
-    ImagePageInfo window = Window();
-    return alg->Verify(window);
-  }
   void EraseAndProgram() {
     ASSERT_EQ(alg->Erase(), 0u);
     ASSERT_EQ(Program(), 0u);
   }
 
-  std::vector<u8> ImagePage(u32 block, u32 page) const {
-    const auto from = image.begin() + (block * pages + page) * kPageBytes;
-    return std::vector<u8>(from, from + kPageBytes);
-  }
-  void ExpectImageLaidOut(int dut) {
-    for (u32 block = 0; block < kImageBlocks; ++block)
-      for (u32 page = 0; page < pages; ++page)
-        ASSERT_EQ(device(dut).ReadPageRaw(GoodBlock(kBadPerSocket[dut], block), page), ImagePage(block, page))
-            << "DUT " << dut << " logical block " << block << " page " << page;
-  }
-  std::vector<sim::FailReport> ReportsOf(AlgorithmTypes::DEV_OP_E op) const {
-    std::vector<sim::FailReport> found;
-    for (const auto& report : programmer->host().FailReports())
-      if (report.op == op) found.push_back(report);
-    return found;
-  }
-  std::vector<u32> AddressesOf(AlgorithmTypes::DEV_OP_E op) const {
-    std::vector<u32> found;
-    for (const auto& report : ReportsOf(op)) found.push_back(report.address);
-    return found;
-  }
   // One flipped bit in each page of a logical block of socket 0.
   static void FlipEveryPage(Job& job, u32 logical) {
     for (u32 page = 0; page < job.pagesPerBlock; ++page)
       job.faults[0].bitFlips.push_back({GoodBlock(kBadPerSocket[0], logical), page, 9, 2});
   }
-
-  DEVPARMS parms{};
-  std::vector<DEVSECTORS> sectors;
-  StdNandParamsPins nand{};
-  StdNand* alg = nullptr;
-  std::vector<u8> image;
-  u32 pages = 8;
 };
 
 // --- the whole job ---

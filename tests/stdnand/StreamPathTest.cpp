@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ImagePageInfo.h"
-#include "ProgrammerFixture.h"
+#include "SmallDeviceRig.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 #include "device/DeviceFile.h"
@@ -78,95 +78,45 @@ BB_SCHEME_REGISTRATION(StreamPathTest, "Stream Path Test", "StreamPathTest.cpp",
 
 namespace {
 
-constexpr u32 kBlocks = 16;
+using stdnand_rig::GoodBlock;
+using stdnand_rig::kBadPerSocket;
+using stdnand_rig::kBlocks;
+using stdnand_rig::kImageBlocks;
+
 constexpr u32 kPages = 32;
 constexpr u32 kMainBytes = 512;
 constexpr u32 kSpareBytes = 16;
 constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
 constexpr u32 kBlockBytes = kPages * kPageBytes;
-constexpr u32 kBlkBadMax = 4;
-// The scheme's bound; the image itself holds every block, so that a window can reach past the bound.
-constexpr u32 kImageBlocks = kBlocks - kBlkBadMax;
 // The stream has this much in the page RAM right after a seek.
 constexpr u32 kPreloaded = 0x2000;
-
-using BadBlocks = std::array<std::vector<u32>, MAX_SOCKET_NUM>;
-const BadBlocks kBadPerSocket = {{{3}, {1, 7}, {}, {5, 6, 12}}};
-
-u32 GoodBlock(const std::vector<u32>& bad, u32 i) {
-  for (u32 block = 0;; ++block) {
-    if (std::find(bad.begin(), bad.end(), block) != bad.end()) continue;
-    if (i-- == 0) return block;
-  }
-}
 
 // The position the host is told after a window of these bytes went through the stream in full.
 u64 StreamedThrough(u32 windowBytes) {
   return static_cast<u64>(GetNum512bPages(static_cast<int>(windowBytes - kPreloaded))) * 512;
 }
 
-class StreamPathTest : public ProgrammerFixture {
+class StreamPathTest : public stdnand_rig::SmallDeviceRig {
  protected:
-  ~StreamPathTest() override {
-    if (alg != nullptr) KVAlgorithm::AlgorithmDestruct(alg->Interface());
-  }
-
-  void Start(const std::array<sim::NandFaults, MAX_SOCKET_NUM>& faults = {}) {
-    sim::NandConfig device = sim::NandConfig::Default();
-    device.geometry.dataWidth = 16;
-    device.geometry.mainBytes = kMainBytes;
-    device.geometry.spareBytes = kSpareBytes;
-    device.geometry.pagesPerBlock = kPages;
-    device.geometry.blocksPerDie = kBlocks;
-    sim::ProgrammerConfig config;
-    config.fpga = sim::FpgaConfig::Streaming();
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-      config.sockets[dut] = device;
-      config.sockets[dut]->factoryBadBlocks = kBadPerSocket[dut];
-      config.sockets[dut]->faults = faults[dut];
-    }
-    Build(config);
+  // The scheme's bound is kImageBlocks; the image itself holds every block, so that a window can reach past
+  // the bound.
+  void Start(const stdnand_rig::Faults& faults = {}) {
+    stdnand_rig::SmallDevice device;
+    device.pagesPerBlock = kPages;
+    device.mainBytes = kMainBytes;
+    device.spareBytes = kSpareBytes;
+    device.fpga = sim::FpgaConfig::Streaming();
+    device.faults = faults;
+    SmallDeviceRig::Start(device, kBlocks);
     BBSchemeRegister_StreamPathTest();
     host().SetFeature("Bad block handling type", kStreamSchemeId);
-    RecordsMake();
-    image.resize(kBlocks * kBlockBytes);
-    for (u32 i = 0; i < image.size(); ++i) {
-      const u32 inPage = i % kPageBytes;
-      image[i] = inPage == kMainBytes || inPage == kMainBytes + 1 ? 0xFF : static_cast<u8>(i * 13 + i / kPageBytes);
-    }
-    host().SetImage(image);
     buffer = image;
     g_stream = StreamSchemeForm{};
     g_stream.image = &image;
-    StdNand::s_LastFreeCheckBlock = ~u32{0};
-  }
-
-  void RecordsMake() {
-    const u32 blockWords = kBlockBytes / 2;
-    parms = DeviceFileParms();
-    parms.ucDataWidth = 16;
-    parms.dwDevSize = kBlocks * blockWords;
-    parms.dwNumSectors = kBlocks;
-    parms.dwEraseTimeout = 100;
-    parms.dwProgTimeout = 100;
-    sectors.clear();
-    for (u32 block = 0; block < kBlocks; ++block)
-      sectors.push_back({block * blockWords, block * blockWords + blockWords - 1});
-    nand = DeviceFileNandParams();
-    nand.dwDevBlocks = kBlocks;
-    nand.dwImgBlocks = kBlocks;
-    nand.dwPagesPerBlock = kPages;
-    nand.dwBlkBadMax = kBlkBadMax;
-    nand.dwMainWords = kMainBytes / 2;
-    nand.dwSpareWords = kSpareBytes / 2;
   }
 
   void Connect() {
-    alg = StdNand::CreateObj(&parms, DeviceFilePins(), sectors.data(), &nand, 0, 0, 0, 0, 0, false);
-    ASSERT_NE(alg, nullptr);
-    alg->ProgApiPtrSet(&host());
-    alg->Initialize();
-    ASSERT_EQ(alg->PowerUp(), 0u);
+    ASSERT_NO_FATAL_FAILURE(SmallDeviceRig::Connect());
     ASSERT_EQ(alg->Erase(), 0u);
   }
 
@@ -196,31 +146,11 @@ class StreamPathTest : public ProgrammerFixture {
   u32 Program(bool streamed) { return Run(true, Window(streamed)); }
   u32 Verify(bool streamed) { return Run(false, Window(streamed)); }
 
-  std::vector<u8> ImagePage(u32 block, u32 page) const {
-    const auto from = image.begin() + (block * kPages + page) * kPageBytes;
-    return std::vector<u8>(from, from + kPageBytes);
-  }
-  void ExpectBlockLaidOut(int dut, u32 block) {
-    for (u32 page = 0; page < kPages; ++page)
-      ASSERT_EQ(device(dut).ReadPageRaw(GoodBlock(kBadPerSocket[dut], block), page), ImagePage(block, page))
-          << "DUT " << dut << " logical block " << block << " page " << page;
-  }
   void ExpectNoViolations() {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
       EXPECT_EQ(device(dut).ViolationCount(), 0u) << "DUT " << dut << ": " << device(dut).Violations().front();
   }
-  std::vector<u32> AddressesOf(AlgorithmTypes::DEV_OP_E op) const {
-    std::vector<u32> found;
-    for (const auto& report : programmer->host().FailReports())
-      if (report.op == op) found.push_back(report.address);
-    return found;
-  }
 
-  DEVPARMS parms{};
-  std::vector<DEVSECTORS> sectors;
-  StdNandParamsPins nand{};
-  StdNand* alg = nullptr;
-  std::vector<u8> image;
   std::vector<u8> buffer;  // the host's copy of the image the windows point into
 };
 
