@@ -79,6 +79,8 @@ struct FaultCase {
   u32 address;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class StreamedFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(StreamedFault, IsReportedOnItsSocketWithItsOperationAndAddress) {
