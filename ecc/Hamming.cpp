@@ -39,26 +39,31 @@ u8 SwapPairMembers(u8 v) { return static_cast<u8>((v & 0xF0u) | (v & 0x0Au) >> 1
 
 }  // namespace
 
-EccLineColumnParity EccLineColumnParity::OfBytes(const u8* data, std::size_t count) {
+namespace {
+// Column parity: the XOR of all units; line parity: the XOR of the indices of the units with odd parity.
+struct LinesAndColumns {
   u32 lines = 0;
   u32 columns = 0;
+};
+template <class Unit>
+LinesAndColumns LineColumnParityOf(const Unit* units, std::size_t count) {
+  LinesAndColumns p;
   for (std::size_t i = 0; i < count; ++i) {
-    const u8 b = data[i];
-    columns ^= b;
-    lines ^= static_cast<u32>(i) & (0u - bits::Parity8(b));
+    p.columns ^= units[i];
+    p.lines ^= static_cast<u32>(i) & (0u - bits::Parity32(units[i]));
   }
-  return {lines, columns, 3};
+  return p;
+}
+}  // namespace
+
+EccLineColumnParity EccLineColumnParity::OfBytes(const u8* data, std::size_t count) {
+  const LinesAndColumns p = LineColumnParityOf(data, count);
+  return {p.lines, p.columns, 3};
 }
 
 EccLineColumnParity EccLineColumnParity::OfWords(const u16* words, std::size_t count) {
-  u32 lines = 0;
-  u32 columns = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const u16 w = words[i];
-    columns ^= w;
-    lines ^= static_cast<u32>(i) & (0u - bits::Parity32(w));
-  }
-  return {lines, columns, 4};
+  const LinesAndColumns p = LineColumnParityOf(words, count);
+  return {p.lines, p.columns, 4};
 }
 
 EccLineColumnParity EccLineColumnParity::WithUnitPairsExchanged() const {
