@@ -28,6 +28,9 @@ void BadBlockMgr::QmpPartitionsRead(const PartitionArrays& parts, u32 count, con
     // An End of the device's block count passes here; the map's assertion catches it.
     if (parts.end[k] > m_dev_blocks && parts.end[k] != kEndNotGiven)
       Fail(ALG_ERR_SETTING, SRC_POS, "Partition End Address exceeds device size.");
+    // The block selection walks every block below a Start: one outside the device is refused first.
+    if (parts.start[k] >= m_dev_blocks && parts.start[k] != kPartitionUnused)
+      FailF(ALG_ERR_SETTING, SRC_POS, "Partition %u Start Address %u exceeds device size.", number, parts.start[k]);
     PartitionFitCheck(parts.Table(count), k, number);
   }
 }

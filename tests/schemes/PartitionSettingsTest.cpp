@@ -44,6 +44,14 @@ TEST_F(PartitionSettingsTest, QmpNamesFollowTheFormsPrefixAndFirstNumber) {
                     "Missing parameter: IMP Partition 2 Start");
 }
 
+TEST_F(PartitionSettingsTest, AQmpStartOutsideTheDeviceIsRefusedBeforeAnyBlockIsSelected) {
+  host.SetFeature("QMP Partition 1 Start", 0x7FFFFFFF);
+  host.SetFeature("QMP Partition 1 End", 0xFFFFFFFF);
+  host.SetFeature("QMP Partition 1 Length", 1);
+  EXPECT_HOST_ERROR(probe->QmpPartitionsRead(probe->Arrays(), 1, BadBlockMgr::kQmpPartitionSettings), ALG_ERR_SETTING,
+                    "Partition 1 Start Address 2147483647 exceeds device size.");
+}
+
 TEST_F(PartitionSettingsTest, NoReaderWritesPastTheSchemesTable) {
   EXPECT_HOST_ERROR(probe->QmpPartitionsRead(probe->Arrays(), 5, BadBlockMgr::kQmpPartitionSettings), ALG_ERR_SETTING,
                     "5 partitions asked for, at most 4 supported.");
