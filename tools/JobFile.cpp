@@ -99,7 +99,19 @@ void ParseDevice(const json& value, DeviceOverrides& device, const std::string& 
   for (const auto& field : fields)
     if (value.contains(field.first)) *field.second = Number(value[field.first], where + "." + field.first);
   Expect(!device.busWidth || *device.busWidth == 8 || *device.busWidth == 16, where + ".bus_width must be 8 or 16");
-  Expect(!device.dies || (*device.dies >= 1 && *device.dies <= 16), where + ".dies must be 1 to 16");
+  const struct {
+    const char* name;
+    const std::optional<u32>& value;
+    u32 least, most;
+  } bounds[] = {{"main_bytes", device.mainBytes, 1, kMaxMainBytes},
+                {"spare_bytes", device.spareBytes, 0, kMaxSpareBytes},
+                {"pages_per_block", device.pagesPerBlock, 1, kMaxPagesPerBlock},
+                {"blocks", device.blocks, 1, kMaxPages},
+                {"dies", device.dies, 1, kMaxDies}};
+  for (const auto& bound : bounds)
+    Expect(!bound.value || (*bound.value >= bound.least && *bound.value <= bound.most),
+           where + "." + bound.name + " is " + (bound.value ? std::to_string(*bound.value) : "") + "; it must be " +
+               std::to_string(bound.least) + " to " + std::to_string(bound.most));
 }
 
 std::vector<std::string> ParseOperations(const json& value, const std::string& where) {
@@ -147,6 +159,8 @@ Job ParseJobText(const std::string& text, const std::string& origin) {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     throw JobError(origin + ": not a valid job file: " + e.what());
+  } catch (const json::out_of_range&) {  // its text echoes the whole literal
+    throw JobError(origin + ": not a valid job file: a number is too large for any setting");
   }
   Expect(root.is_object(), origin + ": a job file holds one object");
   CheckKeys(root, {"image", "fpga", "features", "strings", "operations", "sockets", "device", "options"}, origin);

@@ -22,7 +22,7 @@ enum class FpgaKind { Standard, Accelerated, Streaming };
 struct Fault {
   std::string kind;  // one of FaultKinds()
   u32 block = 0;
-  u32 page = 0;
+  std::optional<u32> page;  // none: page 0, or for stuck_busy the whole block
   u32 count = 1;
 };
 
@@ -32,6 +32,13 @@ struct SocketSetup {
   std::string contents;  // raw dump loaded before the job
   std::vector<Fault> faults;
 };
+
+// What a NAND device can be: larger values are refused as the job is read.
+constexpr u32 kMaxDies = 4;
+constexpr u32 kMaxMainBytes = 16384;
+constexpr u32 kMaxSpareBytes = 2048;
+constexpr u32 kMaxPagesPerBlock = 1024;
+constexpr u32 kMaxPages = 1u << 24;  // three row address cycles
 
 struct DeviceOverrides {
   std::optional<u32> busWidth, mainBytes, spareBytes, pagesPerBlock, blocks, maxBadBlocks, makerId, deviceId, dies;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -25,7 +26,7 @@ namespace {
 constexpr u32 kWindowBlocks = 64;
 constexpr int kDuts = 4;
 // Chip-enable pins of the dies of a multi-die device, die 0 first.
-constexpr u32 kDieCePins[] = {8, 9, 4, 5};
+constexpr u32 kDieCePins[kMaxDies] = {8, 9, 4, 5};
 
 // The records the algorithm is built from: the device file's, or copies changed for the job's device.
 struct JobRecords {
@@ -50,6 +51,17 @@ u32 AleStyleFor(u32 columnCycles, u32 rowCycles) {
   return rowCycles == 2 ? 2 : 3;
 }
 
+// Checked before any size is computed in 32 bits: the device records and the image offsets are 32-bit.
+void CheckDeviceSize(const sim::NandGeometry& g) {
+  const u64 pages = u64{g.Blocks()} * g.pagesPerBlock;
+  if (pages > kMaxPages)
+    throw JobError("\"device\": " + std::to_string(pages) + " pages; a NAND device has at most " +
+                   std::to_string(kMaxPages));
+  const u64 bytes = pages * g.PageBytes();
+  if (bytes > 0xFFFFFFFFull)
+    throw JobError("\"device\": " + std::to_string(bytes) + " bytes; at most 4294967295 can be simulated");
+}
+
 sim::NandConfig DeviceFor(const DeviceOverrides& o) {
   sim::NandConfig config = sim::NandConfig::Default();
   sim::NandGeometry& g = config.geometry;
@@ -61,14 +73,25 @@ sim::NandConfig DeviceFor(const DeviceOverrides& o) {
   if (o.blocks) g.blocksPerDie = *o.blocks / g.dies;
   if (o.makerId) config.idBytes.at(0) = static_cast<u8>(*o.makerId);
   if (o.deviceId) config.idBytes.at(1) = static_cast<u8>(*o.deviceId);
+  if (o.blocks && *o.blocks % g.dies != 0) throw JobError("\"device.blocks\" must be a multiple of \"device.dies\"");
+  CheckDeviceSize(g);
   g.columnCycles = g.PageUnits() > 256 ? 2 : 1;
   g.rowCycles = g.Blocks() * g.pagesPerBlock > 0x10000 ? 3 : 2;
   g.twoCycleRead = g.mainBytes > 512;
-  if (o.dies && *o.dies > std::size(kDieCePins)) throw JobError("\"device.dies\": at most 4 dies can be simulated");
-  if (o.blocks && *o.blocks % g.dies != 0) throw JobError("\"device.blocks\" must be a multiple of \"device.dies\"");
   const std::string problem = config.Problem();
   if (!problem.empty()) throw JobError("\"device\": " + problem);
   return config;
+}
+
+// Without a limit of its own a device may have the same share of bad blocks as this build's device
+// (80 of 4,096), rounded up.
+u32 BadBlockLimitFor(const DeviceOverrides& o, u32 blocks) {
+  if (o.maxBadBlocks && *o.maxBadBlocks >= blocks)
+    throw JobError("\"device.max_bad_blocks\" is " + std::to_string(*o.maxBadBlocks) + "; the device has only " +
+                   std::to_string(blocks) + " blocks");
+  if (o.maxBadBlocks) return *o.maxBadBlocks;
+  const StdNandParamsPins build = DeviceFileNandParams();
+  return static_cast<u32>((u64{blocks} * build.dwBlkBadMax + build.dwDevBlocks - 1) / build.dwDevBlocks);
 }
 
 JobRecords RecordsFor(const DeviceOverrides& o, const sim::NandGeometry& g, const sim::NandConfig& device) {
@@ -89,7 +112,7 @@ JobRecords RecordsFor(const DeviceOverrides& o, const sim::NandGeometry& g, cons
   r.nand.dwMainWords = g.MainUnits();
   r.nand.dwSpareWords = g.spareBytes / g.BusBytes();
   r.nand.dwAleStyle = AleStyleFor(g.columnCycles, g.rowCycles);
-  if (o.maxBadBlocks) r.nand.dwBlkBadMax = *o.maxBadBlocks;
+  r.nand.dwBlkBadMax = BadBlockLimitFor(o, blocks);
   if (g.dies > 1)
     for (u32 d = 0; d < g.dies; ++d)
       r.dies.push_back({device.idBytes.at(1), kDieCePins[d], d * g.blocksPerDie, (d + 1) * g.blocksPerDie - 1, {}});
@@ -101,17 +124,46 @@ void AddFault(sim::NandConfig& config, const Fault& fault) {
   if (fault.kind == "missing") f.missing = true;
   if (fault.kind == "wrong_id") f.wrongId = {config.idBytes.at(0), static_cast<u8>(config.idBytes.at(1) ^ 0xFF)};
   if (fault.kind == "unstable_id") f.unstableIdPeriod = 100;
-  if (fault.kind == "program_fail") f.programFails.push_back({fault.block, fault.page});
+  if (fault.kind == "program_fail") f.programFails.push_back({fault.block, fault.page.value_or(0)});
   if (fault.kind == "erase_fail") f.eraseFails.push_back(fault.block);
-  if (fault.kind == "stuck_busy") f.stuckBusy.push_back({0, sim::NandOp::Program, fault.block});
+  if (fault.kind == "stuck_busy") f.stuckBusy.push_back({0, std::nullopt, fault.block, fault.page.value_or(sim::kAnyPage)});
   if (fault.kind == "bit_flips")
-    for (u32 i = 0; i < fault.count; ++i) f.bitFlips.push_back({fault.block, fault.page, i, 0});
+    for (u32 i = 0; i < fault.count; ++i) f.bitFlips.push_back({fault.block, fault.page.value_or(0), i, 0});
 }
 
-std::vector<u8> ReadFile(const std::string& path, const char* what) {
+// One flip per byte of the page, so the count is bounded by the page.
+void CheckFault(const Fault& fault, const sim::NandGeometry& g, const std::string& where) {
+  const u32 page = fault.page.value_or(0);
+  if (fault.block >= g.Blocks() || page >= g.pagesPerBlock)
+    throw JobError(where + ": " + fault.kind + " at block " + std::to_string(fault.block) + " page " +
+                   std::to_string(page) + " is outside the device");
+  if (fault.kind == "bit_flips" && fault.count > g.PageBytes())
+    throw JobError(where + ": bit_flips count " + std::to_string(fault.count) + " is more than the page's " +
+                   std::to_string(g.PageBytes()) + " bytes");
+}
+
+JobError TooLarge(const std::string& what, const std::string& size, u64 maxBytes) {
+  return JobError(what + " holds " + size + " bytes; the device holds " + std::to_string(maxBytes));
+}
+
+// A file is checked against the device before it is read: a regular file by its size, any other (a pipe, a
+// device) by reading no more than one byte past what the device holds.
+std::vector<u8> ReadFile(const std::string& path, const std::string& what, u64 maxBytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw JobError(std::string("cannot open ") + what + " " + path);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+  if (!in) throw JobError("cannot open " + what + " " + path);
+  const std::string named = what + " " + path;
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  const u64 size = regular ? std::filesystem::file_size(path, error) : 0;
+  if (regular && !error && size > maxBytes) throw TooLarge(named, std::to_string(size), maxBytes);
+  std::vector<u8> bytes;
+  std::vector<char> chunk(1 << 16);
+  while (in && bytes.size() <= maxBytes) {
+    in.read(chunk.data(), static_cast<std::streamsize>(std::min<u64>(chunk.size(), maxBytes + 1 - bytes.size())));
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
+  }
+  if (bytes.size() > maxBytes) throw TooLarge(named, "more than " + std::to_string(maxBytes), maxBytes);
+  return bytes;
 }
 
 // Main areas from a fixed pseudo-random sequence, spare areas erased: an image any scheme accepts.
@@ -171,7 +223,7 @@ bool JobOutcome::Succeeded() const {
   for (const auto& op : operations)
     if (op.error || op.result != 0) return false;
   for (const auto& socket : sockets)
-    if (!socket.failures.empty()) return false;
+    if (!socket.failures.empty() || socket.violationCount != 0) return false;
   return true;
 }
 
@@ -192,6 +244,7 @@ struct JobSession::Impl {
   u32 OverWindows(u32 blocks, u32 hostOp, const char* what, const std::function<u32(ImagePageInfo&)>& call,
                   std::vector<u8>& buffer);
   void CollectSockets(JobOutcome& outcome);
+  void CheckImageFitsTheScheme(u32 imageBlocks);
   // A job that only reads a master device, with no image of its own, reads the whole device.
   u32 ReadBlocks(u32 imageBlocks) const {
     const bool programs = std::find(job.operations.begin(), job.operations.end(), "program") != job.operations.end();
@@ -216,10 +269,7 @@ void JobSession::Impl::Setup() {
     sim::NandConfig dutDevice = device;
     dutDevice.factoryBadBlocks = socket.badBlocks;
     for (const auto& fault : socket.faults) {
-      if (fault.block >= geometry.Blocks() || fault.page >= geometry.pagesPerBlock)
-        throw JobError("\"sockets[" + std::to_string(dut) + "].faults\": " + fault.kind + " at block " +
-                       std::to_string(fault.block) + " page " + std::to_string(fault.page) +
-                       " is outside the device");
+      CheckFault(fault, geometry, "\"sockets[" + std::to_string(dut) + "].faults\"");
       AddFault(dutDevice, fault);
     }
     config.sockets[dut] = dutDevice;
@@ -228,7 +278,8 @@ void JobSession::Impl::Setup() {
   for (int dut = 0; dut < kDuts; ++dut) {
     const SocketSetup& socket = job.sockets[dut];
     if (socket.contents.empty()) continue;
-    const std::vector<u8> dump = ReadFile(socket.contents, "device contents");
+    const std::vector<u8> dump = ReadFile(socket.contents, "\"sockets[" + std::to_string(dut) + "].contents\"",
+                                          u64{geometry.Blocks()} * blockBytes);
     const u32 pageBytes = geometry.PageBytes();
     for (std::size_t at = 0, page = 0; at + pageBytes <= dump.size(); at += pageBytes, ++page)
       programmer->Device(dut)->WritePageRaw(static_cast<u32>(page / geometry.pagesPerBlock),
@@ -237,11 +288,8 @@ void JobSession::Impl::Setup() {
   }
 
   image = job.image.empty() ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
-                             : ReadFile(job.image, "image");
+                             : ReadFile(job.image, "image", u64{records.nand.dwImgBlocks} * blockBytes);
   PadToBlocks(image, blockBytes);
-  if (image.size() / blockBytes > records.nand.dwImgBlocks)
-    throw JobError("the image holds " + std::to_string(image.size() / blockBytes) + " blocks; the device has " +
-                   std::to_string(records.nand.dwImgBlocks));
   sim::SimHost& host = programmer->host();
   host.SetImage(image);
   for (const auto& [name, value] : job.features) host.SetFeature(name, value);
@@ -290,9 +338,27 @@ void JobSession::Impl::CollectSockets(JobOutcome& outcome) {
     socket.present = job.sockets[dut].present;
     for (const auto& report : host.FailReports())
       if (report.dutMask & (1u << dut)) socket.failures.push_back(report);
-    if (programmer->Device(dut) != nullptr) socket.deviceTimeNs = programmer->Device(dut)->DeviceTimeNs();
+    if (const sim::NandPackage* device = programmer->Device(dut)) {
+      socket.deviceTimeNs = device->DeviceTimeNs();
+      socket.violations = device->Violations();
+      socket.violationCount = device->ViolationCount();
+    }
     outcome.sockets.push_back(socket);
   }
+}
+
+// A scheme cuts an image longer than what it programs without a word: such a job is bad input.
+void JobSession::Impl::CheckImageFitsTheScheme(u32 imageBlocks) {
+  const auto uses = [this](const char* name) {
+    return std::find(job.operations.begin(), job.operations.end(), name) != job.operations.end();
+  };
+  BadBlockMgr* scheme = Algorithm().Scheme();
+  if (scheme == nullptr || !(uses("program") || uses("verify"))) return;
+  const u32 programmed = scheme->NumBlocksProgGet();
+  if (imageBlocks > programmed)
+    throw JobError("the image holds " + std::to_string(imageBlocks) + " blocks; the bad-block scheme programs " +
+                   std::to_string(programmed) + " of the device's " + std::to_string(records.nand.dwDevBlocks) +
+                   " blocks with a bad-block limit of " + std::to_string(records.nand.dwBlkBadMax));
 }
 
 JobOutcome JobSession::Impl::Run() {
@@ -305,6 +371,7 @@ JobOutcome JobSession::Impl::Run() {
     flash->Initialize();
     return u32{0};
   });
+  if (ok) CheckImageFitsTheScheme(imageBlocks);
   ok = ok && Step(outcome, "power_up", [&] { return flash->PowerUp(); });
   std::vector<std::vector<u32>> found(kDuts);
   if (ok) {
@@ -457,6 +524,7 @@ std::string SummaryJson(const JobOutcome& outcome) {
     entry["failures"] = nlohmann::ordered_json::array();
     for (const auto& f : socket.failures)
       entry["failures"].push_back({{"operation", OpName(f.op)}, {"address", f.address}, {"data", f.data}});
+    entry["protocol_violations"] = {{"count", socket.violationCount}, {"first", socket.violations}};
     entry["device_time_ms"] = static_cast<double>(socket.deviceTimeNs) / 1e6;
     root["sockets"].push_back(entry);
   }
@@ -476,13 +544,19 @@ std::string SummaryText(const JobOutcome& outcome) {
       continue;
     }
     text << "socket " << kDuts - socket.dut << ": " << socket.badBlocks.size() << " bad blocks, "
-         << socket.failures.size() << " failures, device time " << socket.deviceTimeNs / 1000000 << " ms\n";
+         << socket.failures.size() << " failures, " << socket.violationCount << " protocol violations, device time "
+         << socket.deviceTimeNs / 1000000 << " ms\n";
     for (const auto& f : socket.failures) {
       char line[96];
       std::snprintf(line, sizeof line, "  %s failed at block %u page %u (data 0x%04X)\n", OpName(f.op), f.address >> 12,
                     f.address & 0xFFF, f.data);
       text << line;
     }
+    constexpr std::size_t kViolationsShown = 5;
+    for (std::size_t i = 0; i < std::min(kViolationsShown, socket.violations.size()); ++i)
+      text << "  protocol violation: " << socket.violations[i] << "\n";
+    if (socket.violationCount > kViolationsShown)
+      text << "  ... " << socket.violationCount - kViolationsShown << " more protocol violations\n";
   }
   text << "result: " << (outcome.Succeeded() ? "OK" : "FAILED") << "\n";
   return text.str();

@@ -24,6 +24,8 @@ struct SocketOutcome {
   bool present = false;
   std::vector<u32> badBlocks;  // found at power-up
   std::vector<sim::FailReport> failures;
+  std::vector<std::string> violations;  // what a real device would have rejected, the first ones in full
+  u64 violationCount = 0;
   u64 deviceTimeNs = 0;
 };
 

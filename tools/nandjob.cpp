@@ -10,12 +10,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "JobRunner.h"
+#include "ExitStatus.h"
 #include "JobFile.h"
+#include "JobRunner.h"
 
 namespace {
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
 
 struct Arguments {
   std::string jobFile;
@@ -33,16 +32,22 @@ nandjob::Job JobFrom(const Arguments& args) {
   return job;
 }
 
+// Before the job: a job that programmed its devices must not lose its results to an unwritable directory.
+void PrepareOutDir(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir, error) || access(dir.c_str(), W_OK | X_OK) != 0)
+    throw nandjob::JobError("--out " + dir + " is not a directory that can be written");
+}
+
 int Run(const Arguments& args) {
   const nandjob::Job job = JobFrom(args);
+  if (!args.outDir.empty()) PrepareOutDir(args.outDir);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = session.Run(isatty(STDERR_FILENO) != 0);
-  if (!args.outDir.empty()) {
-    std::filesystem::create_directories(args.outDir);
-    session.WriteOutputs(outcome, args.outDir, args.dump == "all");
-  }
+  if (!args.outDir.empty()) session.WriteOutputs(outcome, args.outDir, args.dump == "all");
   std::fputs(nandjob::SummaryText(outcome).c_str(), stdout);
-  return outcome.Succeeded() ? 0 : kExitFailed;
+  return outcome.Succeeded() ? nandjob::kExitOk : nandjob::kExitFailed;
 }
 }  // namespace
 
@@ -57,15 +62,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : kExitBadInput;
+    return app.exit(e) == 0 ? nandjob::kExitOk : nandjob::kExitBadInput;
   }
-  try {
-    return Run(args);
-  } catch (const nandjob::JobError& e) {
-    std::fprintf(stderr, "nandjob: %s\n", e.what());
-    return kExitBadInput;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "nandjob: %s\n", e.what());
-    return kExitBadInput;
-  }
+  return nandjob::ExitStatusOf([&args] { return Run(args); });
 }

@@ -47,7 +47,9 @@ std::string FaultProblem(const NandConfig& c) {
     if (!BlockInRange(f.block, g) || f.page >= g.pagesPerBlock || f.byteOffset >= g.PageBytes() || f.bit > 7)
       return "bit flip out of range";
   for (const StuckBusy& f : c.faults.stuckBusy)
-    if (f.die >= g.dies) return "stuck-busy die out of range";
+    if (f.die >= g.dies || (f.block != kAnyBlock && !BlockInRange(f.block, g)) ||
+        (f.page != kAnyPage && f.page >= g.pagesPerBlock))
+      return "stuck-busy fault out of range";
   for (const GrowBad& f : c.faults.growBad)
     if (!BlockInRange(f.block, g)) return "grow-bad block out of range";
   for (const NandOtpPage& p : c.otp.pages)

@@ -1,6 +1,7 @@
 #pragma once
 // What a simulated NAND package is: its geometry, IDs, timings, OTP area, factory bad blocks and the faults a
 // test injects. Blocks are device blocks throughout: block b lives on die b / blocksPerDie.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,13 @@ struct BitFlip {
   u32 bit;         // 0-7
 };
 
+// The die sticks busy at the first operation of `op` (any operation when none) that addresses the block, or
+// the page: an erase addresses every page of its block.
 struct StuckBusy {
   u32 die;
-  NandOp op;
-  u32 block = kAnyBlock;  // for read, program and erase
+  std::optional<NandOp> op;
+  u32 block = kAnyBlock;
+  u32 page = kAnyPage;
 };
 
 // A block whose marks appear once it has been erased `afterErases` times (the erase itself succeeds).
@@ -121,7 +125,7 @@ struct NandConfig {
   std::vector<u8> idBytes;  // maker, device, then the extra ID bytes
   NandTimings timings;
   NandBusyPolls busyPolls;
-  u32 programsPerPage = 1;  // programs a page takes between erases; one more is a protocol violation
+  u32 programsPerPage = 4;  // partial programs a page takes between erases; one more is a protocol violation
   NandOtp otp;
   std::vector<u32> factoryBadBlocks;
   BadBlockMark badMark;

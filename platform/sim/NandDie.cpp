@@ -300,10 +300,10 @@ void NandDie::CommitProgram() {
 // have changed keeps its old value, so a verify finds it.
 void NandDie::StoreProgram(PageRef& slot, u8* programs) {
   if (programs) {
-    if (*programs >= m_config.programsPerPage)
-      Flag("block " + std::to_string(m_target.block) + " page " + std::to_string(m_target.page) +
-           " programmed again without erase");
     CountProgram(*programs);
+    if (*programs > m_config.programsPerPage)
+      Flag("block " + std::to_string(m_target.block) + " page " + std::to_string(m_target.page) + " programmed " +
+           std::to_string(*programs) + " times since its erase");
   }
   const u8* old = slot ? slot->Bytes() : nullptr;
   if (old)
@@ -393,10 +393,14 @@ void NandDie::StartBusy(NandOp op, u32 block, u32 polls, u32 ns) {
 
 void NandDie::EndBusy() { m_state.nowNs = std::max(m_state.nowNs, m_busyUntilNs); }
 
+// Reads and programs address m_target's page; an erase the whole block.
 bool NandDie::StuckAfter(NandOp op, u32 block) const {
-  for (const StuckBusy& stuck : m_config.faults.stuckBusy)
-    if (stuck.die == m_index && stuck.op == op && (stuck.block == kAnyBlock || stuck.block == DeviceBlock(block)))
-      return true;
+  const bool pageAddressed = op == NandOp::Read || op == NandOp::Program;
+  for (const StuckBusy& stuck : m_config.faults.stuckBusy) {
+    const bool blockHit = stuck.block == kAnyBlock || (block != kAnyBlock && stuck.block == DeviceBlock(block));
+    const bool pageHit = stuck.page == kAnyPage || op == NandOp::Erase || (pageAddressed && stuck.page == m_target.page);
+    if (stuck.die == m_index && (!stuck.op || *stuck.op == op) && blockHit && pageHit) return true;
+  }
   return false;
 }
 

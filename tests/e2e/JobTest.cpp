@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
 
@@ -65,7 +66,6 @@ void ExpectSkipLayout(JobSession& session, const Job& job, int dut) {
     const bool bad = std::count(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end(), page.block) != 0;
     EXPECT_TRUE(written.count(page.block) != 0 || bad) << "DUT " << dut << " wrote block " << page.block;
   }
-  EXPECT_EQ(device.ViolationCount(), 0u) << (device.Violations().empty() ? "" : device.Violations().front());
 }
 
 std::vector<sim::FailReport> Failures(const JobOutcome& outcome, int dut) { return outcome.sockets[dut].failures; }
@@ -73,7 +73,7 @@ std::vector<sim::FailReport> Failures(const JobOutcome& outcome, int dut) { retu
 TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
   const Job job = SmallJob();
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) {
     ExpectSkipLayout(session, job, dut);
@@ -91,7 +91,7 @@ TEST(Job, ATwoDiePackageGetsTheSkipLayoutAcrossItsDies) {
   job.generatedImageBlocks = 40;
   job.sockets[3].badBlocks = {31, 33};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) {
     ExpectSkipLayout(session, job, dut);
@@ -103,7 +103,7 @@ TEST(Job, AnEmptySocketTakesNoPart) {
   Job job = SmallJob();
   job.sockets[3] = nandjob::SocketSetup{};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   EXPECT_EQ(session.programmer().Device(3), nullptr);
   for (int dut = 0; dut < 3; ++dut) ExpectSkipLayout(session, job, dut);
@@ -114,7 +114,7 @@ TEST(Job, AWrongIdRejectsThatSocketAndTheOthersAreProgrammed) {
   job.operations = {"id_check", "erase", "blank_check", "program", "verify"};
   job.sockets[2].faults = {{"wrong_id", 0, 0, 1}};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   ASSERT_FALSE(Failures(outcome, 2).empty());
   EXPECT_EQ(Failures(outcome, 2).front().op, AlgorithmTypes::DEV_OP_IDCHECK);
   for (int dut : {0, 1, 3}) {
@@ -137,7 +137,7 @@ std::array<std::string, 4> Contents(JobSession& session) {
 // Sessions take the simulated bus in turn, so each one's devices are dumped before the next starts.
 std::array<std::string, 4> JobContents(nandjob::FpgaKind fpga, u32* stateMachineRuns) {
   JobSession session(SmallJob(fpga));
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   *stateMachineRuns = session.programmer().board().StateMachineRuns();
   return Contents(session);
@@ -158,6 +158,7 @@ struct FaultCase {
   u32 allowedBits;
   AlgorithmTypes::DEV_OP_E op;  // DEV_OP_NONE: no failure
   u32 address;
+  bool erases = true;  // the job erases before it programs
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -167,7 +168,11 @@ const FaultCase kFaults[] = {
     {"bits_at_allowance", {"bit_flips", 2, 5, 2}, 2, AlgorithmTypes::DEV_OP_NONE, 0},
     {"bits_over_allowance", {"bit_flips", 2, 5, 3}, 2, AlgorithmTypes::DEV_OP_VERIFY, 2u << 12 | 5},
     {"erase", {"erase_fail", 7, 0, 1}, 0, AlgorithmTypes::DEV_OP_ERASE, 7u << 12},
-    {"stuck_busy", {"stuck_busy", 9, 0, 1}, 0, AlgorithmTypes::DEV_OP_PROGRAM, 9u << 12},
+    {"stuck_busy_at_the_scan_of_its_block", {"stuck_busy", 9, std::nullopt, 1}, 0, AlgorithmTypes::DEV_OP_DEVICE,
+     9u << 12},
+    {"stuck_busy_at_the_erase_of_its_page", {"stuck_busy", 9, 5, 1}, 0, AlgorithmTypes::DEV_OP_ERASE, 9u << 12},
+    {"stuck_busy_at_the_program_of_its_page", {"stuck_busy", 9, 5, 1}, 0, AlgorithmTypes::DEV_OP_PROGRAM, 9u << 12 | 5,
+     false},
 };
 
 class InjectedFault : public ::testing::TestWithParam<std::tuple<nandjob::FpgaKind, FaultCase>> {};
@@ -178,10 +183,11 @@ TEST_P(InjectedFault, IsReportedOnItsSocketAndTheOthersFinish) {
   const FaultCase& c = std::get<1>(GetParam());
   Job job = SmallJob(std::get<0>(GetParam()));
   job.operations = {"erase", "program", "verify"};  // a flipped bit would fail the blank check first
+  if (!c.erases) job.operations.erase(job.operations.begin());
   job.features["Error bits allowed in one page"] = c.allowedBits;
   job.sockets[3].faults = {c.fault};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   const auto& failures = Failures(outcome, 3);
   if (c.op == AlgorithmTypes::DEV_OP_NONE) {
     EXPECT_TRUE(failures.empty()) << nandjob::SummaryText(outcome);
@@ -213,7 +219,7 @@ TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
     job.features["Error bits allowed in one page"] = 2;
     job.sockets[1].faults = {{"bit_flips", 3, 1, flips}};
     JobSession session(job);
-    const JobOutcome outcome = session.Run(false);
+    const JobOutcome outcome = e2e::RunJob(session);
     EXPECT_EQ(Failures(outcome, 1).empty(), flips == 2) << flips << "\n" << nandjob::SummaryText(outcome);
     const bool logged = std::any_of(outcome.eventLog.begin(), outcome.eventLog.end(), [](const std::string& line) {
       return line.rfind("Dut#1 found ErrorBits#3 till byte#", 0) == 0 &&
@@ -228,7 +234,7 @@ TEST(Job, AStopRequestEndsTheProgramWithResult1) {
   job.operations = {"program"};
   JobSession session(job);
   session.programmer().host().SetStopAfterChecks(3);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   const auto program = std::find_if(outcome.operations.begin(), outcome.operations.end(),
                                     [](const auto& op) { return op.name == "program"; });
   ASSERT_NE(program, outcome.operations.end());
@@ -239,7 +245,7 @@ TEST(Job, ABlockThatGoesBadBeforePowerDownIsReported) {
   Job job = SmallJob();
   job.sockets[3].faults = {{"grows_bad", 40, 0, 1}};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   ASSERT_EQ(Failures(outcome, 3).size(), 1u) << nandjob::SummaryText(outcome);
   EXPECT_EQ(Failures(outcome, 3).front().op, AlgorithmTypes::DEV_OP_DEVICE);
   EXPECT_EQ(Failures(outcome, 3).front().address, 0u);
@@ -248,18 +254,30 @@ TEST(Job, ABlockThatGoesBadBeforePowerDownIsReported) {
             log.end());
 }
 
+// The power-up scan and the power-down re-scan each program the mark pages of the factory bad blocks with
+// zeros: partial programs a device takes.
+TEST(Job, ZeroFilledMarkPagesOfBadBlocksStayWithinTheDevicesPartialPrograms) {
+  Job job = SmallJob();
+  job.features["Fill00 to Initial BB"] = 1;
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const sim::NandPackage& device = *session.programmer().Device(2);
+  for (u32 page : {0u, 1u}) EXPECT_EQ(device.ReadPageRaw(5, page), std::vector<u8>(kPageBytes, 0x00)) << page;
+}
+
 TEST(Job, AMasterDeviceReadsBackAsTheImage) {
   Job job = SmallJob();
   job.operations = {"erase", "program", "verify", "read"};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   EXPECT_EQ(outcome.readImage, session.programmer().host().Image());
 }
 
 TEST(Job, TheDefaultJobRunsOnThisBuildsDevice) {
   JobSession session(nandjob::DefaultJob());
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
 
@@ -91,7 +92,7 @@ class PartitionSchemeJob : public ::testing::TestWithParam<const char*> {};
 TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
   const nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
   nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = session.Run(false);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) ExpectPartitionLayout(session, job, dut);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "JobFile.h"
+#include "E2eJob.h"
 #include "JobRunner.h"
 
 namespace {
@@ -52,7 +53,7 @@ u32 Count(const std::string& text, const std::string& what) {
 // One session at a time: the simulated programmer is the process's one register bus.
 std::vector<std::vector<std::vector<u8>>> JobContents(FpgaKind fpga, std::string& debugOutput) {
   JobSession session(StreamJob(fpga));
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   debugOutput = outcome.debugOutput;
   std::vector<std::vector<std::vector<u8>>> all;
@@ -77,6 +78,7 @@ struct FaultCase {
   nandjob::Fault fault;
   AlgorithmTypes::DEV_OP_E op;
   u32 address;
+  bool erases = true;  // the job erases before it programs
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -86,10 +88,11 @@ class StreamedFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(StreamedFault, IsReportedOnItsSocketWithItsOperationAndAddress) {
   Job job = StreamJob(FpgaKind::Streaming);
   job.operations = {"erase", "program", "verify"};
+  if (!GetParam().erases) job.operations.erase(job.operations.begin());
   job.features["Error bits allowed in one page"] = 2;
   job.sockets[0].faults = {GetParam().fault};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   ASSERT_FALSE(Failures(outcome, 0).empty()) << nandjob::SummaryText(outcome);
   EXPECT_EQ(Failures(outcome, 0).front().op, GetParam().op);
   EXPECT_EQ(Failures(outcome, 0).front().address, GetParam().address);
@@ -103,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"program", {"program_fail", 3, 2, 1}, AlgorithmTypes::DEV_OP_PROGRAM, 3u << 12 | 2},
         FaultCase{"program_last_page", {"program_fail", 65, 7, 1}, AlgorithmTypes::DEV_OP_PROGRAM, 65u << 12 | 7},
         FaultCase{"erase", {"erase_fail", 7, 0, 1}, AlgorithmTypes::DEV_OP_ERASE, 7u << 12},
-        FaultCase{"stuck_busy", {"stuck_busy", 4, 0, 1}, AlgorithmTypes::DEV_OP_PROGRAM, 4u << 12},
+        FaultCase{"stuck_busy_at_the_scan_of_its_block", {"stuck_busy", 4, std::nullopt, 1},
+                  AlgorithmTypes::DEV_OP_DEVICE, 4u << 12},
+        FaultCase{"stuck_busy_at_the_erase_of_its_page", {"stuck_busy", 4, 3, 1}, AlgorithmTypes::DEV_OP_ERASE,
+                  4u << 12},
+        FaultCase{"stuck_busy_at_the_program_of_its_page", {"stuck_busy", 4, 3, 1}, AlgorithmTypes::DEV_OP_PROGRAM,
+                  4u << 12 | 3, false},
         FaultCase{"bits_over_allowance", {"bit_flips", 66, 5, 3}, AlgorithmTypes::DEV_OP_VERIFY, 66u << 12 | 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -113,7 +121,7 @@ TEST(StreamingJob, BitErrorsAtTheAllowancePass) {
   job.features["Error bits allowed in one page"] = 2;
   job.sockets[1].faults = {{"bit_flips", 3, 1, 2}};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
 }
 

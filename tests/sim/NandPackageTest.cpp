@@ -62,11 +62,15 @@ class Pins {
     Cmd(0x10);
     return WaitReady();
   }
-  std::vector<u16> ReadPage(u32 block, u32 page, u32 count, u32 column = 0) {
+  // The page read into the page register; the status that showed it done.
+  u16 OpenPage(u32 block, u32 page, u32 column = 0) {
     Cmd(0x00);
     PageAddress(column, Row(block, page));
     Cmd(0x30);
-    WaitReady();
+    return WaitReady();
+  }
+  std::vector<u16> ReadPage(u32 block, u32 page, u32 count, u32 column = 0) {
+    OpenPage(block, page, column);
     Cmd(0x00);
     std::vector<u16> words;
     for (u32 i = 0; i < count; ++i) words.push_back(Read());
@@ -313,6 +317,41 @@ TEST(NandPackage, StuckBusyLastsUntilAPowerCycle) {
   EXPECT_EQ(pins.Erase(2), 0xE0);
 }
 
+// A stuck die answers busy from the first operation that addresses the fault's page (an erase addresses all
+// pages of its block), or with no page from the first operation on its block.
+TEST(NandPackage, StuckBusyStartsAtTheFirstOperationOnItsPage) {
+  using Op = u16 (*)(Pins&);
+  struct Case {
+    const char* name;
+    sim::StuckBusy fault;
+    std::vector<Op> passing;
+    Op sticking;
+  };
+  const Op programOtherPage = [](Pins& p) { return p.Program(3, 1, {0x1234}); };
+  const Op readOtherPage = [](Pins& p) { return p.OpenPage(3, 3); };
+  const Op eraseOtherBlock = [](Pins& p) { return p.Erase(2); };
+  const Op programPage = [](Pins& p) { return p.Program(3, 2, {0x1234}); };
+  const Op readPage = [](Pins& p) { return p.OpenPage(3, 2); };
+  const Op eraseBlock = [](Pins& p) { return p.Erase(3); };
+  const Case cases[] = {
+      {"program of the page", {0, std::nullopt, 3, 2}, {eraseOtherBlock, programOtherPage, readOtherPage}, programPage},
+      {"read of the page", {0, std::nullopt, 3, 2}, {programOtherPage}, readPage},
+      {"erase of the page's block", {0, std::nullopt, 3, 2}, {programOtherPage, readOtherPage}, eraseBlock},
+      {"no page: the first operation on the block", {0, std::nullopt, 3}, {eraseOtherBlock}, readOtherPage},
+      {"only its operation", {0, sim::NandOp::Program, 3, 2}, {eraseBlock, readPage}, programPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NandConfig config = SmallConfig();
+    config.faults.stuckBusy = {c.fault};
+    NandPackage device(config, sim::PagePool::Create());
+    Pins pins(device);
+    for (Op op : c.passing) EXPECT_EQ(op(pins), 0xE0);
+    EXPECT_EQ(c.sticking(pins), 0);
+    EXPECT_FALSE(device.Ready());
+  }
+}
+
 TEST(NandPackage, BitFlipsOnEveryReadButNotInTheArray) {
   NandConfig config = SmallConfig();
   config.faults.bitFlips = {{1, 3, 17, 4}};
@@ -434,12 +473,11 @@ TEST(NandPackage, ProtocolCheckerFlagsWhatADeviceRejects) {
        "die 0: address cycle while busy"},
       {"block out of range", [](Pins& p) { p.Erase(8); }, "die 0: row 0x20 out of range"},
       {"column out of range", [](Pins& p) { p.ReadPage(0, 0, 0, 10); }, "die 0: column 10 out of range"},
-      {"program twice without erase",
+      {"more partial programs than the device takes",
        [](Pins& p) {
-         p.Program(1, 1, {0x00FF});
-         p.Program(1, 1, {0xFF00});
+         for (u16 word : {0xFFFE, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFE0}) p.Program(1, 1, {word});
        },
-       "die 0: block 1 page 1 programmed again without erase"},
+       "die 0: block 1 page 1 programmed 5 times since its erase"},
       {"data past the page end", [](Pins& p) { p.Program(0, 0, std::vector<u16>(11, 0)); },
        "die 0: data input past the page end"},
       {"unknown command", [](Pins& p) { p.Cmd(0x12); }, "die 0: unknown command 0x12"},

@@ -60,6 +60,13 @@ TEST(Job, BadInputIsNamed) {
       {R"({"sockets": [{"faults": [{"kind": "melt"}]}]})", "unknown fault kind \"melt\""},
       {R"({"sockets": [{}, {}, {}, {}, {}]})", "up to four"},
       {R"({"device": {"bus_width": 32}})", "bus_width must be 8 or 16"},
+      {R"({"device": {"main_bytes": 4294967280}})", "\"device\".main_bytes is 4294967280; it must be 1 to 16384"},
+      {R"({"device": {"main_bytes": 2147483647}})", "\"device\".main_bytes is 2147483647; it must be 1 to 16384"},
+      {R"({"device": {"spare_bytes": 4096}})", "\"device\".spare_bytes is 4096; it must be 0 to 2048"},
+      {R"({"device": {"pages_per_block": 0}})", "\"device\".pages_per_block is 0; it must be 1 to 1024"},
+      {R"({"device": {"blocks": 4294967295}})", "\"device\".blocks is 4294967295; it must be 1 to 16777216"},
+      {R"({"device": {"dies": 16}})", "\"device\".dies is 16; it must be 1 to 4"},
+      {R"({"device": {"blocks": 1e400}})", "j: not a valid job file: a number is too large for any setting"},
       {R"({"colour": 1})", "unknown key \"colour\""},
   };
   for (const auto& c : cases) {
