@@ -150,7 +150,9 @@ class StdNand : public FlashAlg64 {
 
   static void StaticInit();
   static bool bDisable_QX;
-  static u16 default_BBmark_16bitsmallpage[33];
+  // Codes for the first 32 spare words, then room for the end code.
+  static constexpr u32 kDefaultMarkWords = 32;
+  static u16 default_BBmark_16bitsmallpage[kDefaultMarkWords + 1];
   static int s_nBBMarkPages;
   static u32 s_LastFreeCheckBlock;
   static const char* const strSFVerfiyAfterProg;
@@ -267,7 +269,7 @@ class StdNand : public FlashAlg64 {
   void InitStateMachine();
   void InitNandPins();
   void ReadMarkSettings();
-  static void DefaultMarkTableRebuild(u32 position);
+  void DefaultMarkTableRebuild(u32 position);
   static void DefaultMarkTableRecode(u16 mask);
   void ConstructScheme();
   void ReadJobSettings();
@@ -328,6 +330,8 @@ class StdNand : public FlashAlg64 {
   u32 SchemePassVerdict(u8* info);
   u32 DefaultScan(u8* info, bool lowByteMarks);
   const u16* ScanMarkTable();
+  // Entries a walk over the table may read: one per spare word, never past the default table's end.
+  static u32 MarkTableEntries(const u16* table, u32 spareWords);
   u16 MarkWordCompareMask(bool lowByteMarks) const;
   u32 ScanBlock(u32 block, u8* info, MarkScan& scan);
   u32 OpenMarkColumn(const u32* dieBlocks, u32 page, bool fromSpareStart);
@@ -336,7 +340,7 @@ class StdNand : public FlashAlg64 {
   bool SafetyIdRead(u32 block, bool pageCheck, int* badFindings);
   bool OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                        const char* oneCycleFailText);
-  u16* ScanBufferTake(const char* refusal);
+  u32 ScanBufferBytes() const;
   void TablePass();
   void PageCheckPass();
   bool PageCheckBlock(u32 block, u16* data, u16* mask, u16* result, int& badFindings);
@@ -390,6 +394,8 @@ class StdNand : public FlashAlg64 {
   u32 ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u32 page);
   // A host page buffer of m_PageBytes filled with one value; error 553 when the host gave none.
   void PageFill(const HostBuffer& page, u8 fill);
+  // A scan buffer as its u16 entries; error 553 with the refusal text when the host gave none.
+  u16* ScanWords(const HostBuffer& buffer, const char* refusal);
   // Each initial bad block of every die with its die-relative numbers; op answers false to stop.
   template <class BlockOp>
   void ForEachInitialBadBlock(BlockOp op) {

@@ -46,13 +46,13 @@ void* PoolBuffer() { return LM_Phapi::AlignedBufGet(sizeof(StdNand)); }
 }  // namespace
 
 namespace {
-constexpr u16 kDefaultBBmark16bitSmallPage[33] = {
+constexpr u16 kDefaultBBmark16bitSmallPage[StdNand::kDefaultMarkWords + 1] = {
     SPMARK_WORD_NOTFF_BAD, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK,
     SPMARK_END};
 }  // namespace
 
 bool StdNand::bDisable_QX = false;
-u16 StdNand::default_BBmark_16bitsmallpage[33] = {
+u16 StdNand::default_BBmark_16bitsmallpage[kDefaultMarkWords + 1] = {
     SPMARK_WORD_NOTFF_BAD, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK, SPMARK_NO_CHECK,
     SPMARK_END};
 int StdNand::s_nBBMarkPages = -1;

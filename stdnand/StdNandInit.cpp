@@ -20,7 +20,6 @@ constexpr u32 kMaxExtraIDs = 10;
 // The FPGA counts bit errors per socket in 4 bits, and 15 also stands for "15 or more".
 constexpr u32 kMaxErrBitsAllowed = 14;
 constexpr u32 kSmallPageMainWords = 1024;
-constexpr u32 kDefaultMarkEntries = 32;
 constexpr u16 kNoMarkMask = 0xFFFF;
 constexpr u16 kMaskLowByteCompared = 0xFF00;
 constexpr u16 kMaskHighByteCompared = 0x00FF;
@@ -130,8 +129,8 @@ void StdNand::ReadMarkSettings() {
   if (maxBad < m_DevBlocks) m_BlkBadMax = maxBad;
   const u32 position = SFValue("BB: mark position", m_BadBlkmarkOffset);
   if (position < m_SpareWords) {
-    m_BadBlkmarkOffset = position;
     if (IsSmallPage16()) DefaultMarkTableRebuild(position);
+    m_BadBlkmarkOffset = position;
   }
   m_BBMarkCompMask = m_BusCompMask;
   const u32 mask = SFValue("BB: mark mask", m_BusCompMask);
@@ -144,14 +143,18 @@ void StdNand::ReadMarkSettings() {
                  static_cast<unsigned>(m_BBMarkCompMask));
 }
 
+// The table's last entry is its end, so the mark fits only in the spare words before it.
 void StdNand::DefaultMarkTableRebuild(u32 position) {
-  for (u32 i = 0; i < kDefaultMarkEntries; ++i) default_BBmark_16bitsmallpage[i] = SPMARK_NO_CHECK;
-  default_BBmark_16bitsmallpage[kDefaultMarkEntries] = SPMARK_END;
+  if (position >= kDefaultMarkWords)
+    FailF(ALG_ERR_SETTING, SRC_POS, "\"BB: mark position\" %u beyond the %u words of the default bad block mark table",
+          static_cast<unsigned>(position), static_cast<unsigned>(kDefaultMarkWords));
+  for (u32 i = 0; i < kDefaultMarkWords; ++i) default_BBmark_16bitsmallpage[i] = SPMARK_NO_CHECK;
+  default_BBmark_16bitsmallpage[kDefaultMarkWords] = SPMARK_END;
   default_BBmark_16bitsmallpage[position] = SPMARK_WORD_NOTFF_BAD;
 }
 
 void StdNand::DefaultMarkTableRecode(u16 mask) {
-  for (u32 i = 0; i < kDefaultMarkEntries; ++i)
+  for (u32 i = 0; i < kDefaultMarkWords; ++i)
     default_BBmark_16bitsmallpage[i] = MarkCodeForMask(default_BBmark_16bitsmallpage[i], mask);
 }
 

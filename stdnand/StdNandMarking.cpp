@@ -131,8 +131,9 @@ void StdNand::CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table,
   const u32 busBytes = m_DataWidth / 8u;
   MarkVerdict verdict = MarkVerdict::Undecided;
   bool badCodeSeen = false;
+  const u32 entries = MarkTableEntries(table, spareWords);
   u32 i = 0;
-  for (; i < spareWords && table[i] != SPMARK_END; ++i) {
+  for (; i < entries && table[i] != SPMARK_END; ++i) {
     const u8* at = spare + i * busBytes;
     const SpareWord word{at[0], at[busBytes - 1]};
     switch (table[i]) {

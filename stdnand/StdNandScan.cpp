@@ -238,6 +238,10 @@ bool StdNand::SafetyIdRead(u32 block, bool pageCheck, int* badFindings) {
   return MisCompare(DEV_OP_IDCHECK, static_cast<u8>(mismatch), 0, compared);
 }
 
+u32 StdNand::MarkTableEntries(const u16* table, u32 spareWords) {
+  return table == default_BBmark_16bitsmallpage ? std::min(spareWords, kDefaultMarkWords + 1) : spareWords;
+}
+
 // The walk never reads past the spare area, whatever the table's length.
 u16 StdNand::SpecialBBmarkCompare(const u16* table) {
   const u16 entryMask = m_CompareMask_p.Get();
@@ -257,16 +261,17 @@ u16 StdNand::SpecialBBmarkCompare(const u16* table) {
     const u16 mismatch = static_cast<u16>(GangReadCycle() & kDutBits);
     return flagMarks ? static_cast<u16>(~mismatch & kDutBits) : mismatch;
   };
+  const u32 entries = MarkTableEntries(table, m_SpareWords);
   u32 i = 0;
-  while (i < m_SpareWords && table[i] == SPMARK_NO_CHECK) {
+  while (i < entries && table[i] == SPMARK_NO_CHECK) {
     differing(SPMARK_NO_CHECK);
     ++i;
   }
   u16 result = 0;
-  if (i < m_SpareWords && table[i] != SPMARK_END) {
+  if (i < entries && table[i] != SPMARK_END) {
     result = differing(table[i]);
     const bool endsAtOnce = IsGoodCode(table[i]) && result == 0;
-    for (++i; !endsAtOnce && i < m_SpareWords && table[i] != SPMARK_END; ++i) {
+    for (++i; !endsAtOnce && i < entries && table[i] != SPMARK_END; ++i) {
       const u16 code = table[i];
       const u16 found = differing(code);
       if (code == SPMARK_NO_CHECK) continue;
@@ -305,21 +310,29 @@ bool StdNand::OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const c
   return true;
 }
 
-u16* StdNand::ScanBufferTake(const char* refusal) {
-  u16* buffer = static_cast<u16*>(m_FlashProgAPI_p->MemAlloc(m_PageWords * sizeof(u16)));
-  if (buffer == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
-  return buffer;
+// One u16 entry per bus cycle of a page.
+u32 StdNand::ScanBufferBytes() const { return m_PageWords * sizeof(u16); }
+
+u16* StdNand::ScanWords(const HostBuffer& buffer, const char* refusal) {
+  if (buffer.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
+  return reinterpret_cast<u16*>(buffer.Get());
 }
 
+// A scheme answers 1 for each page its table has; any other answer ends the table.
 void StdNand::TablePass() {
+  const u32 bytes = ScanBufferBytes();
+  const HostBuffer buffers[MAX_SOCKET_NUM] = {{m_FlashProgAPI_p, bytes},
+                                              {m_FlashProgAPI_p, bytes},
+                                              {m_FlashProgAPI_p, bytes},
+                                              {m_FlashProgAPI_p, bytes}};
   u16* pages[MAX_SOCKET_NUM];
-  for (u16*& page : pages) page = ScanBufferTake("No enough memory allocated\n");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) pages[dut] = ScanWords(buffers[dut], "No enough memory allocated\n");
   const u64 limit = u64{m_PagesPerBlock} * m_DevBlocks;
   const int tablePages = m_bb_mgr_p->BB_TableGetNumPages();
   for (int i = 0; i < tablePages && static_cast<u64>(i) < limit; ++i) {
     int block = 0;
     int page = 0;
-    m_bb_mgr_p->BB_TableQueryPage(i, block, page);
+    if (m_bb_mgr_p->BB_TableQueryPage(i, block, page) != 1) break;
     u32 dieBlocks[MAX_SOCKET_NUM];
     u32 dieIdx[MAX_SOCKET_NUM];
     BlockNumTranslate(static_cast<u32>(block), nullptr, dieBlocks, dieIdx);
@@ -338,13 +351,15 @@ void StdNand::TablePass() {
     }
     if (m_bb_mgr_p->BB_TableAnalyzeResult(i, pages) == 0) break;
   }
-  for (u16* page : pages) m_FlashProgAPI_p->MemFree(page);
 }
 
 void StdNand::PageCheckPass() {
-  u16* data = ScanBufferTake("NO enough memory for pcompdata\n");
-  u16* mask = ScanBufferTake("NO enough memory for pcompmask\n");
-  u16* result = ScanBufferTake("NO enough memory for pcompresult\n");
+  const HostBuffer dataBuffer(m_FlashProgAPI_p, ScanBufferBytes());
+  u16* const data = ScanWords(dataBuffer, "NO enough memory for pcompdata\n");
+  const HostBuffer maskBuffer(m_FlashProgAPI_p, ScanBufferBytes());
+  u16* const mask = ScanWords(maskBuffer, "NO enough memory for pcompmask\n");
+  const HostBuffer resultBuffer(m_FlashProgAPI_p, ScanBufferBytes());
+  u16* const result = ScanWords(resultBuffer, "NO enough memory for pcompresult\n");
   int badFindings = 0;
   bool goOn = true;
   for (u32 die = 0; die < DieCount() && goOn; ++die) {
@@ -353,9 +368,6 @@ void StdNand::PageCheckPass() {
     for (u32 block = range.dwFirstBlock; block <= range.dwLastBlock && goOn; ++block)
       goOn = PageCheckBlock(block, data, mask, result, badFindings);
   }
-  m_FlashProgAPI_p->MemFree(result);
-  m_FlashProgAPI_p->MemFree(mask);
-  m_FlashProgAPI_p->MemFree(data);
 }
 
 // False when the pass ends.
