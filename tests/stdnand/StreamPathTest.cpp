@@ -358,6 +358,26 @@ TEST_F(StreamPathTest, PerSocketPagesAreWrittenAndComparedByTheProcessorBetweenS
   }
 }
 
+// The processor writes per-socket pages between the runs, streamed or not, and reads their status.
+class PerSocketProgramFailureTest : public StreamPathTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PerSocketProgramFailureTest, IsReportedAtItsPage) {
+  std::array<sim::NandFaults, MAX_SOCKET_NUM> faults{};
+  const u32 page = 6;
+  faults[3].programFails.push_back({GoodBlock(kBadPerSocket[3], StreamScheme::kPerSocketBlock), page});
+  Start(faults);
+  g_stream.perSocket = true;
+  Connect();
+  ASSERT_EQ(Program(GetParam()), 0u);
+  const auto reports = ReportsOf(AlgorithmTypes::DEV_OP_PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].dutMask, 1u << 3);
+  EXPECT_EQ(reports[0].address, StreamScheme::kPerSocketBlock << 12 | page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PerSocketProgramFailureTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "streamed" : "state_machine"); });
+
 struct RefusalCase {
   const char* name;
   u32 pageWords;
