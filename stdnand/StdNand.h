@@ -55,9 +55,15 @@ class StdNand : public FlashAlg64 {
   virtual u32 GetProgResult(u32 logBlock, u32* dieBlocks, u32 page);
   virtual u32 EraseBlock(u32 block, u32* dieBlocks, u32* shownBlocks);
   virtual u32 ProgramBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
+  virtual u32 ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
   virtual u32 VerifyBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
+  virtual u32 VerifyBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
   virtual u32 PreProgVeriBlocks();
   virtual u32 PreProgVeriBlocksFlagRestore();
+  virtual u32 BlankCheckOTP();
+  virtual u32 ProgramOTP(ImagePageInfo& window);
+  virtual u32 VerifyOTP(ImagePageInfo& window);
+  virtual u32 ReadOTP(ImagePageInfo& window);
   virtual u32 BlockNumTranslate(u32 logBlock, u32* physBlocks, u32* dieBlocks, u32* dieIdx);
   virtual bool MisCompare(DEV_OP_E op, u8 dutMask, u32 address, u16 data);
   virtual bool CheckDieExist(u32 die, const u32* dieIdx);
@@ -127,8 +133,6 @@ class StdNand : public FlashAlg64 {
   u32 Program_SM(ImagePageInfo& window);
   u32 Verify_SM(ImagePageInfo& window);
   u32 BlankCheck_SM();
-  virtual u32 ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
-  virtual u32 VerifyBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks);
 
   // --- program and verify streamed from the programmer's mass storage ---
   u32 PV_QX(ImagePageInfo& window, DEV_OP_E op);
@@ -136,12 +140,6 @@ class StdNand : public FlashAlg64 {
   u32 CreatePseudoImagePageInfo(ImagePageInfo& window, int blk, int page);
   void DestroyPseudoImagePageInfo(ImagePageInfo& window);
   void GetDutsValue(u16 values[MAX_SOCKET_NUM]);
-
-  // --- OTP pages ---
-  virtual u32 ProgramOTP(ImagePageInfo& window);
-  virtual u32 VerifyOTP(ImagePageInfo& window);
-  virtual u32 ReadOTP(ImagePageInfo& window);
-  virtual u32 BlankCheckOTP();
 
   // --- what tests and the host's tools look at ---
   BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
@@ -427,14 +425,17 @@ class StdNand : public FlashAlg64 {
   }
   // Logical blocks first to end - 1, those the host deselected for selectKind left out (kAllBlocks: none),
   // each through the die loop. A stop request ends the walk with ALG_RES_ABORT; a block whose operation fails
-  // ends it with failCode (kKeepResult: the operation's own result).
+  // ends it with failCode (kKeepResult: the operation's own result). The selection is asked once per block,
+  // before anything else, with the block number plus m_BlockSelOffset (kLogicalSelection: the number itself).
   static constexpr int kAllBlocks = -1;
   static constexpr u32 kKeepResult = 0;
+  static constexpr bool kLogicalSelection = true;
   template <class BlockOp>
-  u32 ForEachBlock(u32 first, u32 end, int selectKind, u32 failCode, BlockOp op) {
+  u32 ForEachBlock(u32 first, u32 end, int selectKind, u32 failCode, BlockOp op, bool logicalSelection = false) {
+    const u32 selOffset = logicalSelection ? 0 : m_BlockSelOffset;
     for (u32 block = first; block < end; ++block) {
       if (selectKind != kAllBlocks &&
-          !m_FlashProgAPI_p->BlockEnableGet(static_cast<u32>(selectKind), block + m_BlockSelOffset))
+          !m_FlashProgAPI_p->BlockEnableGet(static_cast<u32>(selectKind), block + selOffset))
         continue;
       if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
       u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
@@ -482,10 +483,12 @@ class StdNand : public FlashAlg64 {
   static constexpr u8 kFirstProgramPending = 0x01;  // m_FirstOpFlags: no program yet in this power cycle
   std::vector<bool> m_InterleavedVerified;  // logical blocks programmed with interleaved verify, this power cycle
   void SmDataSetUp();
+  void SmRunMaskSet();
   u32 SmBlocks(ImagePageInfo& window, u32 end, u32 failCode, u32 (StdNand::*blockOp)(ImagePageInfo&, u32, u32*));
   void InterleavedVerifiedSet(u32 logBlock, bool verified);
   bool SeparateVerifySkippable(u32 first, u32 end);
   u32 ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, bool& buffer1);
+  void PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** data, u32 words);
   u32 VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords,
                     bool& buffer1);
   u32 SmCompareCollect(u32 logBlock);
@@ -521,7 +524,6 @@ class StdNand : public FlashAlg64 {
   u32 QxRunCollect(QxStream& s, u32 block, bool handle, const char* failText);
   u32 QxPageStart(QxStream& s, u32 block, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words,
                   bool buffer1);
-  void QxProgramPageSet(u32 block, u32* dieBlocks, u32 page, u8** data, u32 words);
 
   // --- OTP pages ---
   enum class OtpOp { Program, Verify, Read, BlankCheck };

@@ -5,6 +5,7 @@
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
+#include "hw/RegBus.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
@@ -16,6 +17,9 @@ constexpr int kDataFromBram = 1;
 constexpr u32 kSmCtrlReset = 0x10000;
 constexpr u16 kBlank = 0xFFFF;
 constexpr u32 kBlankBufferSlack = 10;
+constexpr u8 kCmdProgram = 0x80;
+constexpr u8 kCmdProgramConfirm = 0x10;
+constexpr u32 kSpinAfterCommand = 10;
 }  // namespace
 
 // --- shared set-up ---
@@ -24,8 +28,12 @@ void StdNand::SmDataSetUp() {
   GangReadCycle();
   CeSet(PIN_LEVEL_LOW);
   m_pNandAPI->SM_Clear();
-  m_CompareMask_p.Set(m_BusCompMask);
+  SmRunMaskSet();
 }
+
+// Every run, the interleaved compare of a program run too, compares under the bus's own mask: the status
+// reads between runs leave their own mask in the register.
+void StdNand::SmRunMaskSet() { m_CompareMask_p.Set(m_BusCompMask); }
 
 void StdNand::SmAddressSet(const u32* dieBlocks, u32 page, bool set1) {
   u32 words[5] = {};
@@ -36,11 +44,13 @@ void StdNand::SmAddressSet(const u32* dieBlocks, u32 page, bool set1) {
 // The state machine asks the host's selection with the logical block number itself.
 u32 StdNand::SmBlocks(ImagePageInfo& window, u32 end, u32 failCode,
                       u32 (StdNand::*blockOp)(ImagePageInfo&, u32, u32*)) {
-  return ForEachBlock(window.beg_blk, end, kAllBlocks, failCode, [&](u32 block, u32*, u32* dieBlocks) {
-    if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block)) return u32{ALG_RES_OK};
-    m_pNandAPI->SM_ResetSwitchMask();
-    return (this->*blockOp)(window, block, dieBlocks);
-  });
+  return ForEachBlock(
+      window.beg_blk, end, BLOCK_OP_PROGRAM, failCode,
+      [&](u32 block, u32*, u32* dieBlocks) {
+        m_pNandAPI->SM_ResetSwitchMask();
+        return (this->*blockOp)(window, block, dieBlocks);
+      },
+      kLogicalSelection);
 }
 
 // --- Program ---
@@ -56,13 +66,11 @@ u32 StdNand::Program_SM(ImagePageInfo& window) {
   if (m_FlashProgAPI_p->SysEvtChk() != 0) result = ALG_RES_ABORT;
   SmDataSetUp();
   m_pNandAPI->SM_SetInterleavedVerify(m_bVerifyAfterProg);
-  m_bSkipImageMarkCheck = false;
   m_SmProgBlock = kNoRunPending;
   if (result == ALG_RES_OK) result = SmBlocks(window, end, ALG_RES_PROG_FAIL, &StdNand::ProgramBlock_SM);
   m_pNandAPI->SM_ResetSwitchMask();
   if (result == ALG_RES_OK) result = ProgStatusCheck();
   if (ResetDevice() != 0) result = ALG_RES_PROG_FAIL;
-  if (result == ALG_RES_OK) m_bSkipImageMarkCheck = true;
   return result;
 }
 
@@ -83,30 +91,46 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks
 }
 
 // Page p goes into one buffer while the state machine may still be programming page p - 1 from the other;
-// the previous run is collected only just before page p starts.
+// the previous run is collected only just before page p starts. Page p starts even when that run failed;
+// the block ends after it.
 u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, bool& buffer1) {
   PageData p = PageDataFetch(window, logBlock, page);
   return WithPageSockets(p, [&] {
+    ImageMarkCheck(p.words, p.data, p.mode, logBlock, page);
     u32 result = ALG_RES_OK;
     if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
-      ImageMarkCheck(p.words, p.data, p.mode, logBlock, page);
       SmAddressSet(dieBlocks, page, buffer1);
       m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
       if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
+      SmRunMaskSet();
       m_pNandAPI->SM_DataWriteBuff8(p.words, buffer1);
       m_bProgRunOnSM = true;
       m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
       buffer1 = !buffer1;
     } else if (p.mode == DATA_MODE_E::DATA_MODE_SET) {
-      // Per-socket pages are the processor's, with its own status read while it still has the pins.
+      if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
       m_bBlockAllOnSM = false;
       m_pNandAPI->SM_ResetSwitchMask();
-      result = ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words);
-      if (result == ALG_RES_OK) result = GetProgResult(logBlock, dieBlocks, page);
+      PerSocketPageProgram(logBlock, dieBlocks, page, p.data, p.words);
       m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
     }
     return result;
   });
+}
+
+// Per-socket data is written by the processor. Its failures are reported per socket and end neither the
+// block nor the operation; the status is read while the processor still has the pins, so that a page that
+// failed to program cannot pass.
+void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** data, u32 words) {
+  if (BlkAddSet(kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
+  PageProgramSet(data, words);
+  CommandCycle(kCmdProgramConfirm);
+  hw::Spin(kSpinAfterCommand);
+  m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
+  if (BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM, static_cast<int>(m_PendingProgAddr),
+               true) != 0)
+    return;
+  GetProgResult(logBlock, dieBlocks, page);
 }
 
 // --- interleaved verify ---
@@ -185,6 +209,7 @@ u32 StdNand::VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, 
       SmAddressSet(dieBlocks, page, buffer1);
       m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
       result = SmCompareCollect(logBlock);
+      SmRunMaskSet();
       m_pNandAPI->SM_DataCompareBuff8(compared, buffer1, true);
       m_SmComparePending = page;
       buffer1 = !buffer1;
@@ -263,6 +288,7 @@ u32 StdNand::BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks) {
   const u32 words = m_MainWords + m_SpareWords;
   for (u32 page = 0; page < m_PagesPerBlock; ++page) {
     SmAddressSet(dieBlocks, page, false);
+    SmRunMaskSet();
     m_pNandAPI->SM_DataCompareBuff8(words, false, true);
     const u8 fail = m_pNandAPI->SM_VerData_GetResult();
     if (fail == 0) continue;

@@ -17,9 +17,6 @@ constexpr int kDefaultLoadPages = 16;
 constexpr u8 kPseudoFill = 0xDE;
 constexpr u32 kPseudoRunLimit = 8;
 constexpr u32 kFirstDutReadBack = 13;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u32 kSpinAfterCommand = 10;
 }  // namespace
 
 int GetNum512bPages(int bytes) { return (bytes + kStreamUnit - 1) / kStreamUnit; }
@@ -197,6 +194,12 @@ void StdNand::QxPageData(ImagePageInfo& window, u32 block, u32 page, DATA_MODE_E
   if (mode != DATA_MODE_E::DATA_MODE_SET) Fail(ALG_ERR_SETTING, SRC_POS, nullptr);
   ImagePageInfo pseudo{};
   CreatePseudoImagePageInfo(pseudo, static_cast<int>(block), static_cast<int>(page));
+  // The page goes back to the host also when the scheme refuses it with an error report.
+  struct PseudoPageRelease {
+    StdNand& alg;
+    ImagePageInfo& window;
+    ~PseudoPageRelease() { alg.HostMemFree(window.beg_data_p); }
+  } release{*this, pseudo};
   DATA_MODE_E pseudoMode = mode;
   u8* other[MAX_SOCKET_NUM] = {};
   m_bb_mgr_p->PageDataGet(block, page, pseudoMode, other, pseudo);
@@ -215,14 +218,14 @@ u32 StdNand::QxRunCollect(QxStream& s, u32 block, bool handle, const char* failT
   SmCompareClear();
   if (fail == 0 || !handle) return ALG_RES_OK;
   ose::dbgprintf(failText, static_cast<int>(block), static_cast<int>(page));
-  const bool goOn =
-      m_FlashProgAPI_p->DUTFailReport(s.op, static_cast<u8>(fail & 0xFF), DeviceAddrCompute(block, page), 0);
+  const bool goOn = MisCompare(s.op, static_cast<u8>(fail & 0xFF), DeviceAddrCompute(block, page), 0);
   return goOn || s.crcPass ? ALG_RES_OK : s.failResult;
 }
 
 u32 StdNand::QxPageStart(QxStream& s, u32 block, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data,
                          u32 words, bool buffer1) {
   if (mode == DATA_MODE_E::DATA_MODE_GANG) {
+    SmRunMaskSet();
     m_pNandAPI->QX_StartOp(s.op, words, s.bramAddr, true, s.crcPass, buffer1);
     s.runPage = page;
     return ALG_RES_OK;
@@ -230,24 +233,13 @@ u32 StdNand::QxPageStart(QxStream& s, u32 block, u32* dieBlocks, u32 page, DATA_
   m_pNandAPI->SM_ResetSwitchMask();
   u32 result = ALG_RES_OK;
   if (s.op == DEV_OP_PROGRAM)
-    QxProgramPageSet(block, dieBlocks, page, data, words);
+    PerSocketPageProgram(block, dieBlocks, page, data, words);
   else if (s.op == DEV_OP_VERIFY)
     result = PageReadSetup(block, dieBlocks, page, READ_SETUP_CONFIRM_AGAIN) != 0
                  ? u32{ALG_RES_ADDR_FAIL}
                  : PageVerifySet(block, page, data, words);
   m_pNandAPI->SM_SetSwitchMask(2, 0);
   return result;
-}
-
-// Per-socket data written by the processor; set-up and busy failures are reported per socket and do not
-// end the block.
-void StdNand::QxProgramPageSet(u32 block, u32* dieBlocks, u32 page, u8** data, u32 words) {
-  if (BlkAddSet(kCmdProgram, false, block, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
-  PageProgramSet(data, words);
-  CommandCycle(kCmdProgramConfirm);
-  hw::Spin(kSpinAfterCommand);
-  BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM,
-           static_cast<int>(DeviceAddrCompute(block, page)), true);
 }
 
 u32 StdNand::CreatePseudoImagePageInfo(ImagePageInfo& window, int blk, int page) {

@@ -142,8 +142,14 @@ bool SimHost::DUTFailReport(AlgorithmTypes::DEV_OP_E op, u8 dutMask, u32 address
 }
 
 bool SimHost::BlockEnableGet(u32 kind, u32 block) {
+  ++m_selectionQueries[{kind, block}];
   auto it = m_deselected.find(kind);
   return it == m_deselected.end() || it->second.count(block) == 0;
+}
+
+u32 SimHost::SelectionQueries(u32 kind, u32 block) const {
+  const auto it = m_selectionQueries.find({kind, block});
+  return it == m_selectionQueries.end() ? 0 : it->second;
 }
 
 void SimHost::BlockEnableSet(u32 kind, u32 block, u32 enable) {

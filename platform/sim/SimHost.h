@@ -63,6 +63,9 @@ class SimHost : public FlashProgAPI {
   u32 SocketState(int socket) const { return m_socketState[socket - 1]; }
   const std::vector<std::pair<u32, u32>>& BlockEnableChanges(u32 kind) { return m_blockEnableChanges[kind]; }
   u32 BlockEnableCommits() const { return m_commits; }
+  // How often the algorithm asked whether a block is selected, and whether to stop.
+  u32 SelectionQueries(u32 kind, u32 block) const;
+  u32 StopChecks() const { return m_checks; }
 
   // --- the signal exchange with the module ---
   // Hands this host to the module's process and returns the algorithm interface of the reply.
@@ -130,6 +133,7 @@ class SimHost : public FlashProgAPI {
   u32 m_jobType = 1;
   HOST_OP_INFO m_operation{};
   std::map<u32, std::set<u32>> m_deselected;
+  std::map<std::pair<u32, u32>, u32> m_selectionQueries;
   std::map<u32, std::vector<std::pair<u32, u32>>> m_blockEnableChanges;
   u32 m_commits = 0;
   u32 m_memAllocLimit = ~u32{0};

@@ -229,6 +229,41 @@ TEST(Job, BitErrorsAtTheAllowancePassAndOneMoreFails) {
   }
 }
 
+// The compare made while programming sees every bit of every word, so the verify step it replaces misses
+// nothing.
+TEST(Job, AFlippedBitFailsItsSocketWithVerifyAfterProgrammingOnTheAcceleratedFpga) {
+  const Job job = nandjob::ParseJobText(
+      R"({"fpga": "accelerated", "device": {"blocks": 64, "max_bad_blocks": 8},
+          "features": {"Bad block handling type": 1, "Verify After Programming": 1},
+          "operations": ["erase", "program", "verify"],
+          "sockets": [{}, {"faults": [{"kind": "bit_flips", "block": 3, "page": 5, "count": 1}]}, {}, {}]})",
+      "job");
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_FALSE(outcome.Succeeded());
+  ASSERT_EQ(Failures(outcome, 1).size(), 1u) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 1).front().op, AlgorithmTypes::DEV_OP_PROGRAM);
+  EXPECT_EQ(Failures(outcome, 1).front().address, 3u << 12 | 5);
+  for (int dut : {0, 2, 3}) EXPECT_TRUE(Failures(outcome, dut).empty()) << dut;
+}
+
+// A block that lies on die 0 in some sockets and on die 1 in others is one block to the host.
+TEST(Job, TheStateMachineAsksTheHostsSelectionOncePerBlockOnATwoDiePackage) {
+  Job job = SmallJob(nandjob::FpgaKind::Accelerated);
+  job.device.dies = 2;  // blocks 0-31 on die 0, 32-63 on die 1
+  job.generatedImageBlocks = 40;
+  job.sockets[3].badBlocks = {31, 33};
+  job.operations = {"erase", "program", "verify"};
+  JobSession session(job);
+  const JobOutcome outcome = session.Run(false);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const sim::SimHost& host = session.programmer().host();
+  // Blocks past the image are asked only outside program and verify.
+  const u32 outside = host.SelectionQueries(BLOCK_OP_PROGRAM, *job.generatedImageBlocks);
+  for (u32 block = 0; block < *job.generatedImageBlocks; ++block)
+    EXPECT_EQ(host.SelectionQueries(BLOCK_OP_PROGRAM, block), outside + 2) << "block " << block;
+}
+
 TEST(Job, AStopRequestEndsTheProgramWithResult1) {
   Job job = SmallJob();
   job.operations = {"program"};

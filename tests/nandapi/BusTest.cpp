@@ -188,6 +188,17 @@ TEST_F(GangTest, EightBitFormIgnoresTheUpperLines) {
   EXPECT_EQ(api->DataCompareBuff8(page, 8, 0, nullptr), 0);
 }
 
+// The upper data lines of an 8-bit bus float: what they read never counts towards the allowance.
+TEST_F(GangTest, EightBitFormCountsOnlyTheBusLines) {
+  board.Poke(FpgaMap::kCompareMask, 0xFF00);
+  u32 out[4] = {};
+  Script(1, {3}, 0xFF01);
+  EXPECT_EQ(api->DataCompareBuff8(page, 8, 1, out), 0);
+  Script(1, {3}, 0xFF01);
+  EXPECT_EQ(api->DataCompareBuff8(page, 8, 0, out), 0x2);
+  EXPECT_EQ(out[1], 3u | 1u << 24);
+}
+
 TEST_F(GangTest, SixteenBitFormCountsAllSixteenLines) {
   for (int d = 0; d < 4; ++d) {
     devices[d].reads = {0xA0A1, 0xA2A3};

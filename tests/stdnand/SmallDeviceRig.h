@@ -38,6 +38,7 @@ struct SmallDevice {
   BadBlocks bad = kBadPerSocket;
   sim::FpgaConfig fpga = sim::FpgaConfig::Standard();
   Faults faults{};
+  std::array<sim::NandBusyPolls, MAX_SOCKET_NUM> busyPolls{};  // how long each socket's device stays busy
 
   u32 PageBytes() const { return mainBytes + spareBytes; }
   u32 ImageBlocks() const { return blocks - blkBadMax; }
@@ -80,6 +81,7 @@ class SmallDeviceRig : public ProgrammerFixture {
       config.sockets[dut] = SocketConfig(device);
       config.sockets[dut]->factoryBadBlocks = device.bad[dut];
       config.sockets[dut]->faults = device.faults[dut];
+      config.sockets[dut]->busyPolls = device.busyPolls[dut];
     }
     Build(config);
     bad = device.bad;

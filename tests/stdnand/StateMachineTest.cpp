@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace {
 struct SmSchemeForm {
   int blockBudget = -1;      // not -1: the bit errors allowed in a whole block
   bool perSocketBlock1 = false;  // logical block 1 has per-socket page data (the image's own bytes)
+  u32 perSocketFrom = 0;         // with perSocketBlock1: the pages before this one are gang pages
   bool preProg = false;          // logical block 2 written first, into physical block 15 of every socket
+  std::map<u32, u32> translations;  // logical block -> BlockNumTranslate calls
 };
 SmSchemeForm g_sm;
 
@@ -34,9 +37,13 @@ class SmScheme : public BBMgr_Skip {
   }
   void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) override {
     BBMgr_Skip::PageDataGet(blk, page, mode, data, window);
-    if (!g_sm.perSocketBlock1 || blk != 1) return;
+    if (!g_sm.perSocketBlock1 || blk != 1 || page < g_sm.perSocketFrom) return;
     mode = DATA_MODE_SET;
     for (int dut = 1; dut < MAX_SOCKET_NUM; ++dut) data[dut] = data[0];
+  }
+  void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override {
+    ++g_sm.translations[logBlk];
+    BBMgr_Skip::BlockNumTranslate(logBlk, phys);
   }
   int GetNumBlocksPreProg() override { return g_sm.preProg ? 1 : 0; }
   u32 GetPreProgBlock(u32, u32 phys[MAX_SOCKET_NUM]) override {
@@ -361,6 +368,78 @@ TEST_F(StateMachineTest, AVerifyDuringAnotherHostOperationRunsInFull) {
   EXPECT_EQ(board().StateMachineRuns(), runs + kImageBlocks * pages);
 }
 
+// Interleaved verify compares each page as programmed and allows no bit errors; "Error bits allowed in one
+// page" is the separate verify's allowance.
+class InterleavedAllowanceTest : public StateMachineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InterleavedAllowanceTest, BitErrorsWithinTheAllowanceFailOnlyTheInterleavedCompare) {
+  const bool verifyAfterProgram = GetParam();
+  const u32 logical = 2, page = 3;
+  Job job;
+  for (u32 bit = 0; bit < 2; ++bit)
+    job.faults[1].bitFlips.push_back({GoodBlock(kBadPerSocket[1], logical), page, 6 + 2 * bit, bit});
+  Start(job);
+  host().SetFeature("Error bits allowed in one page", 2);
+  host().SetFeature("Verify After Programming", verifyAfterProgram ? 1 : 0);
+  Connect();
+  EraseAndProgram();
+  host().SetOperation(HOST_OP_VERIFY);
+  ASSERT_EQ(Verify(), 0u);
+  EXPECT_TRUE(ReportsOf(AlgorithmTypes::DEV_OP_VERIFY).empty());
+  const auto programReports = ReportsOf(AlgorithmTypes::DEV_OP_PROGRAM);
+  if (!verifyAfterProgram) {
+    EXPECT_TRUE(programReports.empty());
+    return;
+  }
+  ASSERT_EQ(programReports.size(), 1u);
+  EXPECT_EQ(programReports[0].dutMask & 0xF, 1u << 1);
+  EXPECT_EQ(programReports[0].address, logical << 12 | page);
+}
+
+INSTANTIATE_TEST_SUITE_P(VerifyAfterProgramming, InterleavedAllowanceTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "on" : "off"); });
+
+// --- per-socket pages between state-machine runs ---
+
+// The page after a failing run is still written; the block ends after it.
+TEST_F(StateMachineTest, APerSocketPageIsStartedAfterAFailingRunAndTheBlockEndsAfterIt) {
+  Job job;
+  const u32 logical = 1, failing = 2;
+  job.faults[2].programFails.push_back({GoodBlock(kBadPerSocket[2], logical), failing});
+  Start(job);
+  g_sm.perSocketBlock1 = true;
+  g_sm.perSocketFrom = failing + 1;
+  host().SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  EXPECT_EQ(Program(), u32{ALG_RES_PROG_FAIL});
+  EXPECT_EQ(AddressesOf(AlgorithmTypes::DEV_OP_PROGRAM), (std::vector<u32>{logical << 12 | failing}));
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const u32 block = GoodBlock(kBadPerSocket[dut], logical);
+    EXPECT_EQ(device(dut).ReadPageRaw(block, failing + 1), ImagePage(logical, failing + 1)) << dut;
+    EXPECT_TRUE(device(dut).IsPageErased(block, failing + 2)) << dut;
+  }
+}
+
+// A device slower than the poll limit fails its socket at each per-socket page; the host's answer to end
+// does not end the block, so every page is written.
+TEST_F(StateMachineTest, ABusyTimeOutOnAPerSocketPageDoesNotEndTheBlock) {
+  Job job;
+  job.busyPolls[0].program = 150;  // over the 100 polls the device record allows
+  Start(job);
+  g_sm.perSocketBlock1 = true;
+  host().SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  EXPECT_EQ(Program(), 0u);
+  std::vector<u32> expected;
+  for (u32 page = 0; page < pages; ++page) expected.push_back(1u << 12 | page);
+  EXPECT_EQ(AddressesOf(AlgorithmTypes::DEV_OP_PROGRAM), expected);
+  for (const auto& report : ReportsOf(AlgorithmTypes::DEV_OP_PROGRAM)) EXPECT_EQ(report.dutMask, 1u);
+  ExpectBlockLaidOut(0, 1);
+  for (int dut : {1, 2, 3}) ExpectImageLaidOut(dut);
+}
+
 // --- pre-programmed blocks, stuck devices, the host's selection ---
 
 // The scheme's pre-programmed blocks are written by the processor even on an accelerated FPGA; their status
@@ -402,6 +481,52 @@ TEST_F(StateMachineTest, TheHostSelectionIsAskedWithTheLogicalBlock) {
   ASSERT_EQ(Program(), 0u);
   EXPECT_TRUE(device(0).IsBlockErased(GoodBlock(kBadPerSocket[0], 4)));
   EXPECT_FALSE(device(0).IsBlockErased(GoodBlock(kBadPerSocket[0], 5)));
+}
+
+// A block the host deselected is neither translated by the scheme nor costs a stop check; every other block
+// is translated once and asks the host's selection once.
+TEST_F(StateMachineTest, ADeselectedBlockReachesNeitherTheSchemeNorTheStopCheck) {
+  const u32 deselected = 4;
+  Start(Job{});
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  host().DeselectBlock(BLOCK_OP_PROGRAM, deselected);
+  for (bool program : {true, false}) {
+    g_sm.translations.clear();
+    const u32 checks = host().StopChecks();
+    std::vector<u32> selections;
+    for (u32 block = 0; block < kImageBlocks; ++block)
+      selections.push_back(host().SelectionQueries(BLOCK_OP_PROGRAM, block));
+    ASSERT_EQ(program ? Program() : Verify(), 0u);
+    // One stop check before the blocks, one for each selected block.
+    EXPECT_EQ(host().StopChecks() - checks, kImageBlocks) << program;
+    for (u32 block = 0; block < kImageBlocks; ++block) {
+      EXPECT_EQ(host().SelectionQueries(BLOCK_OP_PROGRAM, block) - selections[block], 1u) << program << " " << block;
+      EXPECT_EQ(g_sm.translations[block], block == deselected ? 0u : 1u) << program << " " << block;
+    }
+  }
+  EXPECT_TRUE(host().FailReports().empty());
+}
+
+// The image's marks are checked on the state machine's path in every power cycle, also in the scheme's
+// pre-programmed block.
+TEST_F(StateMachineTest, APreProgrammedBlockOfALaterPowerCycleHasItsImageMarksChecked) {
+  Start(Job{});
+  g_sm.preProg = true;
+  Connect();
+  EraseAndProgram();
+  ASSERT_EQ(alg->PowerDown(), 0u);
+  std::vector<u8> marked = image;
+  marked[(SmScheme::kPreProgBlock * pages) * pageBytes + kMainBytes] = 0x00;
+  host().SetImage(marked);
+  ASSERT_EQ(alg->PowerUp(), 0u);
+  ASSERT_EQ(alg->Erase(), 0u);
+  try {
+    Program();
+    FAIL() << "programmed a block whose image carries a bad-block mark";
+  } catch (const sim::HostException& e) {
+    EXPECT_EQ(e.code, u32{ALG_ERR_SETTING});
+  }
 }
 
 TEST_F(StateMachineTest, AnEndingHostEndsTheProgramAndTheVerifyWithTheirFailures) {

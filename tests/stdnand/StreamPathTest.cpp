@@ -10,6 +10,7 @@
 
 #include "ImagePageInfo.h"
 #include "SmallDeviceRig.h"
+#include "alg/LM_Phapi.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 #include "device/DeviceFile.h"
@@ -23,6 +24,7 @@ struct StreamSchemeForm {
   u32 pageWords = 0;        // not 0: only this many bus words of each page are written
   bool perSocket = false;   // logical block 1 has per-socket data: socket k's first byte changed by k + 1
   bool fillsPseudo = true;  // with perSocket: the scheme writes the page into the one-page window it is given
+  bool refusesPseudo = false;  // with perSocket: the scheme answers the one-page window with an error report
   const std::vector<u8>* image = nullptr;
 };
 StreamSchemeForm g_stream;
@@ -47,6 +49,7 @@ class StreamScheme : public BBMgr_Skip {
     mode = DATA_MODE_SET;
     const bool onePage = window.num_blks == 1 && window.data_src == IMAGE_DATA_SRC_BUFFER;
     if (onePage) {
+      if (g_stream.refusesPseudo) m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, __LINE__, __FILE__, "no page");
       if (g_stream.fillsPseudo) {
         const auto from = g_stream.image->begin() + (blk * m_pages_per_blk + page) * m_page_sz_bytes;
         std::copy(from, from + m_page_sz_bytes, window.beg_data_p);
@@ -263,6 +266,46 @@ INSTANTIATE_TEST_SUITE_P(Operations, SecondPassTest,
                                            SecondPassCase{"verify", false, ALG_RES_VERIFY_FAIL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- failures ---
+
+struct RecordedCase {
+  const char* name;
+  bool program;
+  AlgorithmTypes::DEV_OP_E op;
+};
+
+void PrintTo(const RecordedCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordedFailureTest : public StreamPathTest, public ::testing::WithParamInterface<RecordedCase> {};
+
+// The host reads a socket's failure back from the module's record, as after any other path.
+TEST_P(RecordedFailureTest, IsTheSocketsRecordedFailure) {
+  std::array<sim::NandFaults, MAX_SOCKET_NUM> faults{};
+  const int dut = 2;
+  const u32 logical = 3, page = 9;
+  if (GetParam().program)
+    faults[dut].programFails.push_back({GoodBlock(kBadPerSocket[dut], logical), page});
+  else
+    faults[dut].bitFlips.push_back({GoodBlock(kBadPerSocket[dut], logical), page, 7, 3});
+  Start(faults);
+  Connect();
+  ASSERT_EQ(Program(true), 0u);
+  ASSERT_EQ(GetParam().program ? 0u : Verify(true), 0u);
+  ASSERT_EQ(AddressesOf(GetParam().op), (std::vector<u32>{logical << 12 | page}));
+  AlgorithmTypes::DEV_OP_E op = AlgorithmTypes::DEV_OP_NONE;
+  u64 address = 0;
+  LM_Phapi::Ready().SocketFailStatusGet(dut, op, address);
+  EXPECT_EQ(op, GetParam().op);
+  EXPECT_EQ(address, u64{logical << 12 | page});
+  LM_Phapi::Ready().SocketFailStatusGet(1, op, address);
+  EXPECT_EQ(op, AlgorithmTypes::DEV_OP_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RecordedFailureTest,
+                         ::testing::Values(RecordedCase{"program", true, AlgorithmTypes::DEV_OP_PROGRAM},
+                                           RecordedCase{"verify", false, AlgorithmTypes::DEV_OP_VERIFY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the window and the stream ---
 
 TEST_F(StreamPathTest, BlocksPastTheBoundAreNotProgrammedButPassThroughTheCheckCode) {
@@ -315,12 +358,33 @@ TEST_F(StreamPathTest, PerSocketPagesAreWrittenAndComparedByTheProcessorBetweenS
   }
 }
 
+// The processor writes per-socket pages between the runs, streamed or not, and reads their status.
+class PerSocketProgramFailureTest : public StreamPathTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PerSocketProgramFailureTest, IsReportedAtItsPage) {
+  std::array<sim::NandFaults, MAX_SOCKET_NUM> faults{};
+  const u32 page = 6;
+  faults[3].programFails.push_back({GoodBlock(kBadPerSocket[3], StreamScheme::kPerSocketBlock), page});
+  Start(faults);
+  g_stream.perSocket = true;
+  Connect();
+  ASSERT_EQ(Program(GetParam()), 0u);
+  const auto reports = ReportsOf(AlgorithmTypes::DEV_OP_PROGRAM);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].dutMask, 1u << 3);
+  EXPECT_EQ(reports[0].address, StreamScheme::kPerSocketBlock << 12 | page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PerSocketProgramFailureTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "streamed" : "state_machine"); });
+
 struct RefusalCase {
   const char* name;
   u32 pageWords;
   bool perSocketUnfilled;
   u32 code;
   u32 refusedBlock;  // the first block not written
+  bool refusesPseudo = false;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -332,6 +396,7 @@ TEST_P(SchemeRefusalTest, IsAClearErrorBeforeTheSchemeCanMisplaceData) {
   g_stream.pageWords = GetParam().pageWords;
   g_stream.perSocket = GetParam().perSocketUnfilled;
   g_stream.fillsPseudo = false;
+  g_stream.refusesPseudo = GetParam().refusesPseudo;
   Connect();
   const std::size_t memory = host().MemOutstanding();
   try {
@@ -349,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, SchemeRefusalTest,
     ::testing::Values(RefusalCase{"partial_page", kMainBytes / 2, false, ALG_ERR_SETTING, 0},
                       RefusalCase{"per_socket_page_left_unfilled", 0, true, ALG_ERR_CONFIG,
-                                  StreamScheme::kPerSocketBlock}),
+                                  StreamScheme::kPerSocketBlock},
+                      RefusalCase{"per_socket_page_refused_by_the_scheme", 0, true, ALG_ERR_SETTING,
+                                  StreamScheme::kPerSocketBlock, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
