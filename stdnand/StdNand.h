@@ -223,6 +223,7 @@ class StdNand : public FlashAlg64 {
   NandDieInfo* m_pDieInfo = nullptr;
   u8 m_FirstOpFlags = 0xFF;
   u32 m_PendingProgAddr = 0;  // block << 12 | page of the page whose program status is still to be read
+  bool m_bProgStatusPending = false;  // a page the processor programmed has its status still to be read
   u32 m_BBSchemeId = 0;
   bool m_bFill00InitialBB = false;
   u8* m_pPageFreeStatus = nullptr;
@@ -301,6 +302,9 @@ class StdNand : public FlashAlg64 {
   u32 DieCount() const;
   int DieOfBlock(u32 block) const;
   const NandDieInfo& DieRangeChecked(u32 die);
+
+  // --- failure reports ---
+  bool HostFailAnswer(DEV_OP_E op, u8 dutMask, u32 address, u16 data);
 
   // --- single-socket writes ---
   enum DutWriteResult : u32 { kDutWriteOk = 0, kDutWriteStopped = 1, kDutWriteFailed = 2 };
@@ -410,13 +414,16 @@ class StdNand : public FlashAlg64 {
     }
   }
 
-  // The block operation once per die that holds the block; a non-zero result ends the loop.
+  // The block operation once per die that holds the block, or only on the die that holds it in onlyDut; a
+  // non-zero result ends the loop.
+  static constexpr int kEveryDut = -1;
   template <class BlockOp>
-  u32 ForEachDieOf(u32 block, u32* physBlocks, BlockOp op) {
+  u32 ForEachDieOf(u32 block, u32* physBlocks, BlockOp op, int onlyDut = kEveryDut) {
     u32 dieBlocks[MAX_SOCKET_NUM] = {};
     u32 dieOf[MAX_SOCKET_NUM] = {};
     BlockNumTranslate(block, physBlocks, dieBlocks, dieOf);
     for (u32 die = 0; die < DieCount(); ++die) {
+      if (onlyDut != kEveryDut && dieOf[onlyDut] != die) continue;
       if (!CheckDieExist(die, dieOf) || !SwitchToDie(die, dieOf)) continue;
       const u32 result = op(dieBlocks);
       if (result != ALG_RES_OK) return result;
@@ -426,20 +433,25 @@ class StdNand : public FlashAlg64 {
   // Logical blocks first to end - 1, those the host deselected for selectKind left out (kAllBlocks: none),
   // each through the die loop. A stop request ends the walk with ALG_RES_ABORT; a block whose operation fails
   // ends it with failCode (kKeepResult: the operation's own result). The selection is asked once per block,
-  // before anything else, with the block number plus m_BlockSelOffset (kLogicalSelection: the number itself).
+  // before anything else.
   static constexpr int kAllBlocks = -1;
   static constexpr u32 kKeepResult = 0;
-  static constexpr bool kLogicalSelection = true;
+  struct WalkScope {
+    bool logicalSelection;  // the selection is asked with the block number itself, not + m_BlockSelOffset
+    int onlyDut;            // only the die that holds the block in this socket (kEveryDut: every die)
+  };
+  static constexpr WalkScope kWholeWalk{false, kEveryDut};
   template <class BlockOp>
-  u32 ForEachBlock(u32 first, u32 end, int selectKind, u32 failCode, BlockOp op, bool logicalSelection = false) {
-    const u32 selOffset = logicalSelection ? 0 : m_BlockSelOffset;
+  u32 ForEachBlock(u32 first, u32 end, int selectKind, u32 failCode, BlockOp op, WalkScope scope = kWholeWalk) {
+    const u32 selOffset = scope.logicalSelection ? 0 : m_BlockSelOffset;
     for (u32 block = first; block < end; ++block) {
       if (selectKind != kAllBlocks &&
           !m_FlashProgAPI_p->BlockEnableGet(static_cast<u32>(selectKind), block + selOffset))
         continue;
       if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
       u32 phys[MAX_SOCKET_NUM] = {block, block, block, block};
-      const u32 result = ForEachDieOf(block, phys, [&](u32* dieBlocks) { return op(block, phys, dieBlocks); });
+      const u32 result =
+          ForEachDieOf(block, phys, [&](u32* dieBlocks) { return op(block, phys, dieBlocks); }, scope.onlyDut);
       if (result != ALG_RES_OK) return failCode == kKeepResult ? result : failCode;
     }
     return ALG_RES_OK;
@@ -448,6 +460,11 @@ class StdNand : public FlashAlg64 {
   u32 FirstProgramWork();
   u32 ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
   u32 ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words);
+  // The page the processor just confirmed has its status in the devices, to be read once.
+  void ProcessorProgramPending(u32 logBlock, u32 page) {
+    m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
+    m_bProgStatusPending = true;
+  }
   void ImageMarkCheck(u32 words, u8** data, DATA_MODE_E mode, u32 logBlock, u32 page);
   bool IsMarkPage(u32 logBlock, u32 page);
   u16 StatusPassCompareSet();
@@ -466,6 +483,7 @@ class StdNand : public FlashAlg64 {
   u32 VerifyPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, u32 excludedWords);
   u16 PerDutCompareWord(u8* const* expected, u32 word);
   u16 BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result);
+  int ReadDut();
   u32 ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
   u32 EraseFullDeviceBlock(u32 block);
   u16 EraseStatusPoll(u32 limit);

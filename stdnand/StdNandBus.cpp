@@ -173,11 +173,28 @@ u32 StdNand::ResetDevice() {
   return failed;
 }
 
-// The host decides whether the operation goes on; sockets StdNand took out for a while do not change that.
 bool StdNand::MisCompare(DEV_OP_E op, u8 dutMask, u32 address, u16 data) {
   if (dutMask == 0) return m_SwitchedOffDuts != 0;
   LM_Phapi::Ready().SocketFailStatusSet(op, dutMask, address);
-  return m_FlashProgAPI_p->DUTFailReport(op, dutMask, address, data);
+  return HostFailAnswer(op, dutMask, address, data);
+}
+
+// The host answers for the job as it knows it: a socket StdNand switched off for a die or a page is still in
+// the job, so it is shown active while the host judges, and switched off again unless the host took it out.
+bool StdNand::HostFailAnswer(DEV_OP_E op, u8 dutMask, u32 address, u16 data) {
+  const u32 parked = m_SwitchedOffDuts & ~ActiveDUTMaskGet();
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+    if (parked & (1u << dut)) m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, SocketOfDut(dut));
+  const bool goOn = m_FlashProgAPI_p->DUTFailReport(op, dutMask, address, data);
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const u32 bit = 1u << dut;
+    if ((parked & bit) == 0) continue;
+    if (m_FlashProgAPI_p->SocketStateGet(static_cast<u16>(SocketOfDut(dut))) == SKT_STATE_ACTIVE)
+      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_DISABLED, SocketOfDut(dut));
+    else
+      m_SwitchedOffDuts &= ~bit;
+  }
+  return goOn;
 }
 
 // --- dies ---
@@ -219,9 +236,14 @@ u32 StdNand::BlockNumTranslate(u32 logBlock, u32* physBlocks, u32* dieBlocks, u3
   }
   if (inImage) m_bb_mgr_p->BlockNumTranslate(logBlock, work);
   const bool relative = (m_DevParms_p->dwDevFlags & DEVF_DIE_RELATIVE_BLOCKS) != 0;
+  const u32 inJob = ActiveDUTMaskGet() | m_SwitchedOffDuts;
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (physBlocks != nullptr) physBlocks[dut] = work[dut];
     const int die = DieOfBlock(work[dut]);
+    // A scheme's block outside every die must not reach the device as some other block.
+    if (die < 0 && physBlocks != nullptr && (inJob & (1u << dut)) != 0)
+      FailF(ALG_ERR_ADDRESS, SRC_POS, "blk=%u: block %u of Skt%d is on no die", static_cast<unsigned>(logBlock),
+            static_cast<unsigned>(work[dut]), static_cast<int>(SocketOfDut(dut)));
     if (die < 0) continue;
     if (dieIdx != nullptr) dieIdx[dut] = static_cast<u32>(die);
     dieBlocks[dut] = relative ? work[dut] - m_pDieInfo[die].dwFirstBlock : work[dut];

@@ -38,6 +38,7 @@ StdNand::DataPath StdNand::PathChoose(const ImagePageInfo* window) {
 u32 StdNand::Program(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
   m_PendingProgAddr = 0;
+  m_bProgStatusPending = false;
   const bool first = (m_FirstOpFlags & kFirstProgramPending) != 0;
   if (first && m_MarkBadResult == 0) WriteNewBadBlocks();
   if (ResetDevice() != 0) return ALG_RES_PROG_FAIL;
@@ -90,12 +91,18 @@ u32 StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlock
     const u32 result = ProgramPage_Std(window, logBlock, dieBlocks, page);
     if (result != ALG_RES_OK) return result;
   }
-  // The last page's status is collected by the next page, the next block or ProgStatusCheck.
-  return ALG_RES_OK;
+  // On one die the last page's status is collected by the next page, the next block or ProgStatusCheck; on
+  // several, the next die pass may switch this pass's sockets off first.
+  return DieCount() > 1 ? GetProgResult(logBlock, dieBlocks, m_PagesPerBlock) : u32{ALG_RES_OK};
 }
 
 u32 StdNand::ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page) {
   PageData p = PageDataFetch(window, logBlock, page);
+  // A socket that sits this page out still owes the previous page's status.
+  if (p.sockets != 0 && p.sockets != 0xF) {
+    const u32 result = GetProgResult(logBlock, dieBlocks, page);
+    if (result != ALG_RES_OK) return result;
+  }
   return WithPageSockets(p, [&] { return ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words); });
 }
 
@@ -126,7 +133,7 @@ u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE
     PageProgramSet(data, words);
   CommandCycle(kCmdProgramConfirm);
   hw::Spin(kSpinAfterCommand);
-  m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
+  ProcessorProgramPending(logBlock, page);
   if ((m_DevParms_p->dwCmdFlags & CMDF_STATUS_EACH_PAGE) != 0) result = GetProgResult(logBlock, dieBlocks, page);
   return result;
 }
@@ -185,6 +192,9 @@ u32 StdNand::GetProgResult(u32 /*logBlock*/, u32* /*dieBlocks*/, u32 /*page*/) {
     m_bProgRunOnSM = false;
     mask = m_pNandAPI->SM_ProgData_GetResult();
   } else {
+    // A status already collected would be reported again.
+    if (!m_bProgStatusPending) return ALG_RES_OK;
+    m_bProgStatusPending = false;
     if (m_uSdelayBusyPoll != 0) hw::Spin(m_uSdelayBusyPoll * 10);
     mask = ProgramStatusPoll();
   }

@@ -50,7 +50,7 @@ u32 StdNand::SmBlocks(ImagePageInfo& window, u32 end, u32 failCode,
         m_pNandAPI->SM_ResetSwitchMask();
         return (this->*blockOp)(window, block, dieBlocks);
       },
-      kLogicalSelection);
+      WalkScope{true, kEveryDut});
 }
 
 // --- Program ---
@@ -126,7 +126,7 @@ void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** 
   PageProgramSet(data, words);
   CommandCycle(kCmdProgramConfirm);
   hw::Spin(kSpinAfterCommand);
-  m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
+  ProcessorProgramPending(logBlock, page);
   if (BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM, static_cast<int>(m_PendingProgAddr),
                true) != 0)
     return;

@@ -248,18 +248,33 @@ u32 StdNand::Read(ImagePageInfo& window) {
   m_bReadInPowerCycle = true;
   SwitchToDie(0, nullptr);
   CeSet(PIN_LEVEL_LOW);
-  u32 result = ForEachBlock(window.beg_blk, end, kAllBlocks, kKeepResult, [&](u32 block, u32*, u32* dieBlocks) {
-    u32 pageResult = ALG_RES_OK;
-    for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
-      pageResult = ReadPage(window, block, dieBlocks, page);
-    return pageResult;
-  });
+  const int master = ReadDut();
+  // A socket out of the job answers no read command: what its port shows is not its device's data.
+  u32 result = (ActiveDUTMaskGet() & (1u << master)) == 0 ? u32{ALG_RES_READ_FAIL} : u32{ALG_RES_OK};
+  // Only the master's own die pass fills the window; the other dies hold other sockets' blocks.
+  if (result == ALG_RES_OK)
+    result = ForEachBlock(
+        window.beg_blk, end, kAllBlocks, kKeepResult,
+        [&](u32 block, u32*, u32* dieBlocks) {
+          u32 pageResult = ALG_RES_OK;
+          for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
+            pageResult = ReadPage(window, block, dieBlocks, page);
+          return pageResult;
+        },
+        WalkScope{false, master});
   if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = ReadOTP(window);
   m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
   if (ResetDevice() != 0) result = ALG_RES_READ_FAIL;
   m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);
   if (result == ALG_RES_OK) m_bb_mgr_p->NewImageDataNotify();
   return result;
+}
+
+// The host names the socket a master device is read from.
+int StdNand::ReadDut() {
+  u16 dut = 1;
+  LM_Phapi::Ready().ActiveReadDUTGet(&dut);
+  return dut - 1;
 }
 
 u32 StdNand::ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page) {

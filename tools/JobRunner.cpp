@@ -125,7 +125,9 @@ void AddFault(sim::NandConfig& config, const Fault& fault) {
   if (fault.kind == "unstable_id") f.unstableIdPeriod = 100;
   if (fault.kind == "program_fail") f.programFails.push_back({fault.block, fault.page.value_or(0)});
   if (fault.kind == "erase_fail") f.eraseFails.push_back(fault.block);
-  if (fault.kind == "stuck_busy") f.stuckBusy.push_back({0, std::nullopt, fault.block, fault.page.value_or(sim::kAnyPage)});
+  if (fault.kind == "stuck_busy")
+    f.stuckBusy.push_back({fault.block / config.geometry.blocksPerDie, std::nullopt, fault.block,
+                           fault.page.value_or(sim::kAnyPage)});
   if (fault.kind == "bit_flips")
     for (u32 i = 0; i < fault.count; ++i) f.bitFlips.push_back({fault.block, fault.page.value_or(0), i, 0});
 }
@@ -244,6 +246,7 @@ struct JobSession::Impl {
                   std::vector<u8>& buffer);
   void CollectSockets(JobOutcome& outcome);
   void CheckImageFitsTheScheme(u32 imageBlocks);
+  u32 ReadMaster(JobOutcome& outcome, u32 blocks);
   // A job that only reads a master device, with no image of its own, reads the whole device.
   u32 ReadBlocks(u32 imageBlocks) const {
     const bool programs = std::find(job.operations.begin(), job.operations.end(), "program") != job.operations.end();
@@ -360,6 +363,19 @@ void JobSession::Impl::CheckImageFitsTheScheme(u32 imageBlocks) {
                    " blocks with a bad-block limit of " + std::to_string(records.nand.dwBlkBadMax));
 }
 
+// The master is the first socket whose device is still in the job; with none left there is nothing to read.
+u32 JobSession::Impl::ReadMaster(JobOutcome& outcome, u32 blocks) {
+  int master = 0;
+  while (master < kDuts && (!job.sockets[master].present ||
+                            programmer->host().SocketState(kDuts - master) != SKT_STATE_ACTIVE))
+    ++master;
+  if (master == kDuts) return ALG_RES_READ_FAIL;
+  programmer->board().SetReadDut(master);
+  FlashAlg64& paging = *FlashAlg64::FromInterface(alg);
+  outcome.readImage.assign(static_cast<std::size_t>(blocks) * blockBytes, 0xFF);
+  return OverWindows(blocks, 0, "read", [&](ImagePageInfo& w) { return paging.Read(w); }, outcome.readImage);
+}
+
 JobOutcome JobSession::Impl::Run() {
   JobOutcome outcome;
   FlashAlg* flash = static_cast<FlashAlg*>(alg);
@@ -394,13 +410,7 @@ JobOutcome JobSession::Impl::Run() {
         return OverWindows(imageBlocks, HOST_OP_VERIFY, "verify", [&](ImagePageInfo& w) { return paging.Verify(w); },
                            image);
       });
-    if (name == "read") {
-      const u32 readBlocks = ReadBlocks(imageBlocks);
-      outcome.readImage.assign(static_cast<std::size_t>(readBlocks) * blockBytes, 0xFF);
-      ok = Step(outcome, name, [&] {
-        return OverWindows(readBlocks, 0, "read", [&](ImagePageInfo& w) { return paging.Read(w); }, outcome.readImage);
-      });
-    }
+    if (name == "read") ok = Step(outcome, name, [&] { return ReadMaster(outcome, ReadBlocks(imageBlocks)); });
   }
   for (int dut = 0; dut < kDuts; ++dut)
     for (const auto& fault : job.sockets[dut].faults)

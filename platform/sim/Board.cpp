@@ -130,6 +130,11 @@ void Board::SetDutActive(int dut, bool active) {
   ctrl = active ? (ctrl | bit) : (ctrl & ~bit);
 }
 
+void Board::SetReadDut(int dut) {
+  u32& ctrl = m_reg[FpgaMap::kSocketCtrl];
+  ctrl = (ctrl & ~(3u << FpgaMap::kReadDutShift)) | (static_cast<u32>(dut) & 3) << FpgaMap::kReadDutShift;
+}
+
 // In per-DUT chip-enable mode the adapter's CLE and ALE sit on fixed address pins.
 void Board::UpdateLineMasks() {
   const bool perDut = (m_reg[FpgaMap::kNandMode] & kNandPerDutCE) != 0;
@@ -173,7 +178,7 @@ u16 Board::GangRead() {
   return mismatch;
 }
 
-u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> 8) & 3]->ReadCycle(); }
+u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kReadDutShift) & 3]->ReadCycle(); }
 
 void Board::ControlWrite(u32 value) {
   const u32 before = m_reg[FpgaMap::kCtrl];

@@ -63,6 +63,7 @@ struct FpgaMap {
   static constexpr u32 kAddrPinFunc = 21;
   static constexpr u32 kNandMode = 26;
   static constexpr u16 kActiveDutShift = 12;
+  static constexpr u16 kReadDutShift = 8;  // two bits: the DUT the read-data port reads
 
   // State machine and block RAMs, relative to the base.
   static constexpr u32 kSMCtrl = kBase + 0x80;
@@ -155,6 +156,8 @@ class Board : public hw::RegBus {
   void PokeReg(u32 index, u32 value) { Poke(FpgaMap::RegAddr(index), value); }
   u8 ActiveDuts() const { return static_cast<u8>((m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kActiveDutShift) & 0xF); }
   void SetDutActive(int dut, bool active);
+  // The socket the host reads a master device from.
+  void SetReadDut(int dut);
   u32 BusAccesses() const { return m_accesses; }
   u32 StateMachineRuns() const { return m_sm.runs; }
   u64 StreamPosition() const { return m_ms.streamPos; }

@@ -9,8 +9,9 @@
 #include <tuple>
 
 #include "E2eJob.h"
-#include "JobRunner.h"
+#include "ImagePageInfo.h"
 #include "JobFile.h"
+#include "JobRunner.h"
 
 namespace {
 using nandjob::JobOutcome;
@@ -239,7 +240,7 @@ TEST(Job, AFlippedBitFailsItsSocketWithVerifyAfterProgrammingOnTheAcceleratedFpg
           "sockets": [{}, {"faults": [{"kind": "bit_flips", "block": 3, "page": 5, "count": 1}]}, {}, {}]})",
       "job");
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_FALSE(outcome.Succeeded());
   ASSERT_EQ(Failures(outcome, 1).size(), 1u) << nandjob::SummaryText(outcome);
   EXPECT_EQ(Failures(outcome, 1).front().op, AlgorithmTypes::DEV_OP_PROGRAM);
@@ -255,7 +256,7 @@ TEST(Job, TheStateMachineAsksTheHostsSelectionOncePerBlockOnATwoDiePackage) {
   job.sockets[3].badBlocks = {31, 33};
   job.operations = {"erase", "program", "verify"};
   JobSession session(job);
-  const JobOutcome outcome = session.Run(false);
+  const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   const sim::SimHost& host = session.programmer().host();
   // Blocks past the image are asked only outside program and verify.
@@ -315,5 +316,168 @@ TEST(Job, TheDefaultJobRunsOnThisBuildsDevice) {
   const JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
 }
+
+// --- multi-die packages and the master read ---
+
+// The small 8-bit device of the die tests: blocks 0-31 on die 0 and 32-63 on die 1 with two dies.
+Job DieJob(u32 dies, const std::string& sockets, const std::string& operations, const std::string& fpga) {
+  return nandjob::ParseJobText(
+      R"({"fpga": ")" + fpga + R"(", "features": {"Bad block handling type": 1},
+          "device": {"bus_width": 8, "main_bytes": 512, "spare_bytes": 16, "pages_per_block": 8, "blocks": 64,
+                     "max_bad_blocks": 2, "dies": )" +
+          std::to_string(dies) + R"(}, "sockets": )" + sockets + R"(, "operations": )" + operations + "}",
+      "die job");
+}
+
+bool Logged(const JobOutcome& outcome, const std::string& line) {
+  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
+}
+
+struct LoneFailureCase {
+  const char* name;
+  const char* fault;
+  const char* operations;
+  AlgorithmTypes::DEV_OP_E op;
+};
+
+void PrintTo(const LoneFailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Logical block 31 is device block 32 (die 1) on socket 4, whose block 5 is bad, and device block 31 (die 0)
+// on socket 3, which fails there alone in its die pass.
+const LoneFailureCase kLoneFailures[] = {
+    {"program", R"({"kind": "program_fail", "block": 31, "page": 2})", R"(["erase", "program", "verify"])",
+     AlgorithmTypes::DEV_OP_PROGRAM},
+    {"verify", R"({"kind": "bit_flips", "block": 31, "page": 2, "count": 1})", R"(["erase", "program", "verify"])",
+     AlgorithmTypes::DEV_OP_VERIFY},
+    {"blank_check", R"({"kind": "bit_flips", "block": 31, "page": 2, "count": 1})",
+     R"(["erase", "blank_check", "program", "verify"])", AlgorithmTypes::DEV_OP_BLANKCHECK},
+};
+
+class LoneDieFailure : public ::testing::TestWithParam<std::tuple<const char*, LoneFailureCase>> {};
+
+TEST_P(LoneDieFailure, TakesOutOnlyTheFailingSocket) {
+  const LoneFailureCase& c = std::get<1>(GetParam());
+  const Job job = DieJob(2, std::string(R"([{"bad_blocks": [5]}, {"faults": [)") + c.fault + "]}, null, null]",
+                         c.operations, std::get<0>(GetParam()));
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  for (const auto& op : outcome.operations) EXPECT_EQ(op.result, 0u) << op.name << "\n" << nandjob::SummaryText(outcome);
+  ASSERT_EQ(Failures(outcome, 1).size(), 1u) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 1).front().op, c.op);
+  EXPECT_EQ(Failures(outcome, 1).front().address, 31u << 12 | 2);
+  EXPECT_TRUE(Failures(outcome, 0).empty());
+  ExpectSkipLayout(session, job, 0);
+  EXPECT_TRUE(Logged(outcome, "Skt4 bad blocks= < 1> 5,"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LoneDieFailure,
+                         ::testing::Combine(::testing::Values("standard", "accelerated"),
+                                            ::testing::ValuesIn(kLoneFailures)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+class DieFpga : public ::testing::TestWithParam<const char*> {};
+
+// Logical block 30 is the last on die 0 for both sockets; block 31 is on die 1 for socket 4 only.
+TEST_P(DieFpga, AFailureOnABlocksLastPageIsReportedBeforeItsSocketSitsOutTheNextDiePass) {
+  const Job job = DieJob(2, R"([{"bad_blocks": [31], "faults": [{"kind": "program_fail", "block": 30, "page": 7}]},
+                              {}, null, null])",
+                         R"(["erase", "program"])", GetParam());
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_EQ(Failures(outcome, 0).size(), 1u) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 0).front().op, AlgorithmTypes::DEV_OP_PROGRAM);
+  EXPECT_EQ(Failures(outcome, 0).front().address, 30u << 12 | 7);
+  EXPECT_TRUE(Failures(outcome, 1).empty());
+  ExpectSkipLayout(session, job, 1);
+}
+
+// Logical block 31 is on die 0 of the master (socket 4) and on die 1 of socket 3, whose block 5 is bad.
+TEST_P(DieFpga, AReadFillsTheWindowOnlyFromTheMastersDie) {
+  const Job job = DieJob(2, R"([{}, {"bad_blocks": [5]}, null, null])", R"(["erase", "program", "verify", "read"])",
+                         GetParam());
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(outcome.readImage, session.programmer().host().Image());
+  for (int dut : {0, 1}) ExpectSkipLayout(session, job, dut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fpgas, DieFpga, ::testing::Values("standard", "accelerated"),
+                         [](const auto& info) { return std::string(info.param); });
+
+struct MasterCase {
+  const char* name;
+  const char* sockets;
+  const char* operations;
+  int master;  // -1: no socket left to read from
+};
+
+void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
+
+const MasterCase kMasters[] = {
+    {"socket_4_empty", R"([null, {}, null, null])", R"(["erase", "program", "verify", "read"])", 1},
+    {"socket_4_wrong_id", R"([{"faults": [{"kind": "wrong_id"}]}, {}, null, null])",
+     R"(["erase", "program", "verify", "read"])", 1},
+    {"socket_4_failed_to_program", R"([{"faults": [{"kind": "program_fail", "block": 3, "page": 1}]}, {}, {}, null])",
+     R"(["erase", "program", "read"])", 1},
+    {"no_socket_left", R"([{"faults": [{"kind": "wrong_id"}]}, null, null, null])", R"(["read"])", -1},
+};
+
+class MasterRead : public ::testing::TestWithParam<MasterCase> {};
+
+TEST_P(MasterRead, ComesFromTheFirstSocketStillInTheJob) {
+  const MasterCase& c = GetParam();
+  const Job job = DieJob(1, c.sockets, c.operations, "standard");
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  const auto read = std::find_if(outcome.operations.begin(), outcome.operations.end(),
+                                 [](const auto& op) { return op.name == "read"; });
+  ASSERT_NE(read, outcome.operations.end()) << nandjob::SummaryText(outcome);
+  if (c.master < 0) {
+    EXPECT_EQ(read->result, u32{ALG_RES_READ_FAIL});
+    EXPECT_TRUE(outcome.readImage.empty());
+    return;
+  }
+  EXPECT_EQ(read->result, 0u) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(outcome.readImage, session.programmer().host().Image());
+  EXPECT_TRUE(Failures(outcome, c.master).empty());
+  ExpectSkipLayout(session, job, c.master);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, MasterRead, ::testing::ValuesIn(kMasters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Four dies of 16 blocks: block 20 is on die 1. Socket 1 has no bad blocks, so its logical and device blocks agree.
+const FaultCase kDieOneFaults[] = {
+    {"program", {"program_fail", 20, 2, 1}, 0, AlgorithmTypes::DEV_OP_PROGRAM, 20u << 12 | 2},
+    {"bits", {"bit_flips", 20, 5, 1}, 0, AlgorithmTypes::DEV_OP_VERIFY, 20u << 12 | 5},
+    {"erase", {"erase_fail", 20, 0, 1}, 0, AlgorithmTypes::DEV_OP_ERASE, 20u << 12},
+    {"stuck_busy", {"stuck_busy", 20, 5, 1}, 0, AlgorithmTypes::DEV_OP_ERASE, 20u << 12},
+};
+
+class DieOneFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DieOneFault, LandsOnTheDieThatHoldsItsBlock) {
+  const FaultCase& c = GetParam();
+  Job job = SmallJob();
+  job.device.dies = 4;
+  job.generatedImageBlocks = 24;
+  job.operations = {"erase", "program", "verify"};
+  job.sockets[3].faults = {c.fault};
+  JobSession session(job);
+  const JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_FALSE(Failures(outcome, 3).empty()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(Failures(outcome, 3).front().op, c.op);
+  EXPECT_EQ(Failures(outcome, 3).front().address, c.address);
+  for (int dut : {0, 1, 2}) {
+    EXPECT_TRUE(Failures(outcome, dut).empty()) << dut;
+    ExpectSkipLayout(session, job, dut);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DieOneFault, ::testing::ValuesIn(kDieOneFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

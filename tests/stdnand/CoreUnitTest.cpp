@@ -320,6 +320,24 @@ TEST_F(Sockets, MisCompareFollowsTheHostEvenWithSocketsSwitchedOff) {
   EXPECT_EQ(host().FailReports().size(), 1u);
 }
 
+// The host's "go on while a socket is left" must count the sockets switched off only for a die or a page.
+TEST_F(Sockets, TheHostJudgesAFailureWithTheSocketsSwitchedOffForAWhileStillInTheJob) {
+  TestNand& nandAlg = StartAll();
+  nandAlg.Initialize();
+  ASSERT_TRUE(nandAlg.SetDutsState(0x1));
+  EXPECT_TRUE(nandAlg.MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, 0x1, 0x1F002, 0xC0));
+  EXPECT_EQ(host().SocketState(4), SKT_STATE_DISABLED);
+  EXPECT_EQ(board().ActiveDuts(), 0u);
+  EXPECT_EQ(nandAlg.m_SwitchedOffDuts, 0xEu);
+  EXPECT_TRUE(nandAlg.SetDutsState(0xFF));
+  EXPECT_EQ(board().ActiveDuts(), 0xEu);
+  // The last socket of the job failing ends the operation.
+  host().SocketStateSet(SKT_STATE_DISABLED, 1);
+  host().SocketStateSet(SKT_STATE_DISABLED, 2);
+  ASSERT_TRUE(nandAlg.SetDutsState(0x2));
+  EXPECT_FALSE(nandAlg.MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, 0x2, 0, 0xC0));
+}
+
 TEST_F(Sockets, SetDutsStateBringsBackOnlyWhatItTookOut) {
   TestNand& nandAlg = StartAll();
   nandAlg.Initialize();

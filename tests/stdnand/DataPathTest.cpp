@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "AlgErrors.h"
+#include "HostFixture.h"
 #include "ImagePageInfo.h"
 #include "SmallDeviceRig.h"
 #include "bbm/BBMgr_Skip.h"
@@ -24,6 +26,8 @@ struct TestSchemeForm {
   u32 holePage = 0;
   int holeDut = 0;
   bool preProg = false;  // logical block 2 written first, into physical block 15 of every socket
+  u32 offDieBlock = ~u32{0};  // this logical block is translated past the device for offDieDut
+  int offDieDut = 0;
   u32 pageWords = 0;     // not 0: only this many bus words of each page are written and compared
 };
 TestSchemeForm g_form;
@@ -50,6 +54,10 @@ class TestScheme : public BBMgr_Skip {
       data[dut] = m_copies[dut].data();
     }
     if (blk == g_form.holeBlock && page == g_form.holePage) data[g_form.holeDut] = nullptr;
+  }
+  void BlockNumTranslate(u32 blk, u32 phys[MAX_SOCKET_NUM]) override {
+    BBMgr_Skip::BlockNumTranslate(blk, phys);
+    if (blk == g_form.offDieBlock) phys[g_form.offDieDut] = m_dev_blocks;
   }
   int GetNumBlocksPreProg() override { return g_form.preProg ? 1 : 0; }
   u32 GetPreProgBlock(u32, u32 phys[MAX_SOCKET_NUM]) override {
@@ -117,6 +125,20 @@ TEST_P(WholeJobTest, ReadOfTheMasterDeviceGivesBackTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusWidths, WholeJobTest, ::testing::Values(16u, 8u));
+
+TEST_F(DataPathTest, ReadComesFromTheSocketTheHostNamesAndFailsWhenItIsOut) {
+  Start(Job{});
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  ASSERT_EQ(Program(), 0u);
+  board().SetReadDut(2);
+  std::vector<u8> readBack(image.size(), 0);
+  ImagePageInfo window = Window(readBack);
+  ASSERT_EQ(alg->Read(window), 0u);
+  EXPECT_EQ(readBack, image);
+  host().SocketStateSet(SKT_STATE_DISABLED, 2);
+  EXPECT_EQ(alg->Read(window), u32{ALG_RES_READ_FAIL});
+}
 
 // --- failures on one socket ---
 
@@ -343,6 +365,49 @@ INSTANTIATE_TEST_SUITE_P(Settings, FreePageTest,
                          ::testing::Values(FreePageCase{nullptr, 0}, FreePageCase{"Skip Free Pages", 2},
                                            FreePageCase{"Skip Last Free Space", 1}));
 
+// A status read after each page is not read again before the next one.
+TEST_F(DataPathTest, AProgramFailureReadAfterItsPageIsReportedOnce) {
+  Job job;
+  job.faults[3].programFails.push_back({GoodBlock(job.bad[3], 2), 5});
+  Start(job);
+  parms.dwCmdFlags |= CMDF_STATUS_EACH_PAGE;
+  host().SetFailPolicy(sim::FailPolicy::AlwaysGoOn);
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  ASSERT_EQ(Program(), 0u);
+  EXPECT_EQ(AddressesOf(AlgorithmTypes::DEV_OP_PROGRAM), std::vector<u32>{2u << 12 | 5});
+}
+
+struct OffDieCase {
+  const char* name;
+  bool socketInJob;
+};
+
+void PrintTo(const OffDieCase& c, std::ostream* os) { *os << c.name; }
+
+class OffDieTest : public DataPathTest, public ::testing::WithParamInterface<OffDieCase> {};
+
+// A block on no die would reach the device as some other block.
+TEST_P(OffDieTest, ASchemeBlockOnNoDieIsAnAddressErrorForASocketInTheJob) {
+  Start(Job{});
+  UseTestScheme();
+  g_form.offDieBlock = 6;
+  g_form.offDieDut = 1;
+  Connect();
+  if (!GetParam().socketInJob) host().SocketStateSet(SKT_STATE_DISABLED, 3);
+  ASSERT_EQ(alg->Erase(), 0u);
+  if (GetParam().socketInJob) {
+    EXPECT_HOST_ERROR(Program(), ALG_ERR_ADDRESS, "blk=6: block 16 of Skt3 is on no die");
+    return;
+  }
+  EXPECT_EQ(Program(), 0u);
+  for (int dut : {0, 2, 3}) ExpectImageLaidOut(dut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, OffDieTest,
+                         ::testing::Values(OffDieCase{"in_the_job", true}, OffDieCase{"taken_out", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- per-socket page data ---
 
 class PerSocketDataTest : public DataPathTest {
@@ -384,6 +449,19 @@ TEST_F(PerSocketDataTest, EachSocketGetsItsOwnPageAndASocketWithoutDataSkipsOnly
     EXPECT_EQ(host().SocketState(4 - dut), SKT_STATE_ACTIVE);
     EXPECT_EQ(device(dut).ViolationCount(), 0u);
   }
+}
+
+TEST_F(PerSocketDataTest, AProgramFailureBeforeAPageASocketSitsOutIsReportedAtItsPage) {
+  Job job;
+  job.faults[2].programFails.push_back({GoodBlock(job.bad[2], 4), 2});
+  StartPerSocket(job);
+  g_form.holeBlock = 4;
+  g_form.holePage = 3;
+  g_form.holeDut = 2;
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  ASSERT_EQ(Program(), 0u);
+  EXPECT_EQ(AddressesOf(AlgorithmTypes::DEV_OP_PROGRAM), std::vector<u32>{4u << 12 | 2});
 }
 
 TEST_F(PerSocketDataTest, ADifferingWordIsReportedWithItsIndex) {
