@@ -155,7 +155,7 @@ class Board : public hw::RegBus {
   void PokeReg(u32 index, u32 value) { Poke(FpgaMap::RegAddr(index), value); }
   u8 ActiveDuts() const { return static_cast<u8>((m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kActiveDutShift) & 0xF); }
   void SetDutActive(int dut, bool active);
-  u32 BusAccesses() const { return m_accesses; }
+  u64 BusAccesses() const { return m_accesses; }
   u32 StateMachineRuns() const { return m_sm.runs; }
   u64 StreamPosition() const { return m_ms.streamPos; }
 
@@ -217,7 +217,7 @@ class Board : public hw::RegBus {
   std::vector<u16> m_runWords;
   u16 m_timer = 0, m_timerStep = 1;
   u32 m_stuckAddr = 0, m_stuckMask = 0;
-  u32 m_accesses = 0;
+  u64 m_accesses = 0;
 };
 
 // Installs the board on the register bus for the lifetime of the guard.
