@@ -109,9 +109,14 @@ void AddFault(sim::NandConfig& config, const Fault& fault) {
 }
 
 std::vector<u8> ReadFile(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw JobError(std::string("cannot open ") + what + " " + path);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw JobError(std::string("cannot read ") + what + " " + path);
+  std::vector<u8> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw JobError(std::string("cannot read ") + what + " " + path);
+  return bytes;
 }
 
 // Main areas from a fixed pseudo-random sequence, spare areas erased: an image any scheme accepts.
@@ -180,7 +185,6 @@ struct JobSession::Impl {
   sim::NandGeometry geometry;
   JobRecords records;
   std::unique_ptr<sim::Programmer> programmer;
-  std::vector<u8> image;
   u32 blockBytes = 0;
   ose::Pid module = ose::kNoPid;
   KVAlgorithm* alg = nullptr;
@@ -197,6 +201,7 @@ struct JobSession::Impl {
     const bool programs = std::find(job.operations.begin(), job.operations.end(), "program") != job.operations.end();
     return job.image.empty() && !programs ? records.nand.dwImgBlocks : imageBlocks;
   }
+  std::vector<u8>& Image() { return programmer->host().Image(); }
   StdNand& Algorithm() { return *static_cast<StdNand*>(FlashAlg64::FromInterface(alg)); }
 };
 
@@ -236,14 +241,16 @@ void JobSession::Impl::Setup() {
                                             std::vector<u8>(dump.begin() + at, dump.begin() + at + pageBytes));
   }
 
-  image = job.image.empty() ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
-                             : ReadFile(job.image, "image");
+  std::vector<u8> image = job.image.empty()
+                              ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
+                              : ReadFile(job.image, "image");
   PadToBlocks(image, blockBytes);
   if (image.size() / blockBytes > records.nand.dwImgBlocks)
     throw JobError("the image holds " + std::to_string(image.size() / blockBytes) + " blocks; the device has " +
                    std::to_string(records.nand.dwImgBlocks));
   sim::SimHost& host = programmer->host();
-  host.SetImage(image);
+  host.SetImage(std::move(image));
+  sim::PagePool::Shared()->AddBacking(host.SharedImage(), geometry.PageBytes());
   for (const auto& [name, value] : job.features) host.SetFeature(name, value);
   for (const auto& [name, text] : job.strings) host.SetFeatureString(name, text);
   for (const auto& [index, value] : job.options) host.SetOption(index, value);
@@ -299,7 +306,7 @@ JobOutcome JobSession::Impl::Run() {
   JobOutcome outcome;
   FlashAlg* flash = static_cast<FlashAlg*>(alg);
   FlashAlg64& paging = *FlashAlg64::FromInterface(alg);
-  const u32 imageBlocks = static_cast<u32>(image.size() / blockBytes);
+  const u32 imageBlocks = static_cast<u32>(Image().size() / blockBytes);
 
   bool ok = Step(outcome, "initialize", [&] {
     flash->Initialize();
@@ -321,12 +328,12 @@ JobOutcome JobSession::Impl::Run() {
     if (name == "program")
       ok = Step(outcome, name, [&] {
         return OverWindows(imageBlocks, HOST_OP_PROGRAM, "program", [&](ImagePageInfo& w) { return paging.Program(w); },
-                           image);
+                           Image());
       });
     if (name == "verify")
       ok = Step(outcome, name, [&] {
         return OverWindows(imageBlocks, HOST_OP_VERIFY, "verify", [&](ImagePageInfo& w) { return paging.Verify(w); },
-                           image);
+                           Image());
       });
     if (name == "read") {
       const u32 readBlocks = ReadBlocks(imageBlocks);

@@ -202,7 +202,9 @@ class Board : public hw::RegBus {
   u32 MsRead(u32 addr);
   void MsWrite(u32 addr, u32 value);
   void MsLoad(u32 pages);
-  u8 StreamByte();
+  void StreamInto(u32 at, u32 count);
+  void DutWriteRun(u8 duts);
+  u32 RunBitErrors(u32 care) const;
 
   MemoryController m_mc;
   FpgaConfig m_fpga;
@@ -214,7 +216,7 @@ class Board : public hw::RegBus {
   StateMachine m_sm;
   MassStorage m_ms;
   std::vector<u8> m_bram0, m_bram3, m_nandAddr, m_pageRam;
-  std::vector<u16> m_runWords;
+  std::vector<u16> m_runWords, m_readWords;
   u16 m_timer = 0, m_timerStep = 1;
   u32 m_stuckAddr = 0, m_stuckMask = 0;
   u64 m_accesses = 0;
