@@ -1,8 +1,13 @@
-// Throughput of each code family's encoders over 512-byte sectors, beside a plain copy of the same bytes.
+// Throughput of each code family's encoders over 512-byte sectors, beside a plain copy of the same bytes and,
+// for CRC-32, zlib's crc32; the ratios follow the table.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ecc/Bch13.h"
@@ -71,6 +76,11 @@ void Crc_CalcCRC32(benchmark::State& state) {
 }
 BENCHMARK(Crc_CalcCRC32);
 
+void Zlib_crc32(benchmark::State& state) {
+  RunSectors(state, kSectorBytes, [](const u8* d, u8* out) { out[0] = static_cast<u8>(crc32(0, d, kSectorBytes)); });
+}
+BENCHMARK(Zlib_crc32);
+
 void Crc_CalcCRC(benchmark::State& state) {
   RunSectors(state, kSectorBytes, [](const u8* d, u8* out) { out[0] = static_cast<u8>(ecc::CalcCRC(d, kSectorBytes)); });
 }
@@ -89,6 +99,11 @@ void Bch13_Ecc_13B_BCH(benchmark::State& state) {
 }
 BENCHMARK(Bch13_Ecc_13B_BCH);
 
+void Bch4_ECC_Skip_iMX51_8BYTE(benchmark::State& state) {
+  RunSectors(state, 520, [](const u8* d, u8* out) { ecc::ECC_Skip_iMX51_8BYTE(d, out); });
+}
+BENCHMARK(Bch4_ECC_Skip_iMX51_8BYTE);
+
 void Bch4_BCH_4bits_m13(benchmark::State& state) {
   RunSectors(state, kSectorBytes, [](const u8* d, u8* out) { ecc::BCH_4bits_m13(d, out, kSectorBytes, 8); });
 }
@@ -102,6 +117,11 @@ void Bch4_CalculateParity(benchmark::State& state) {
   });
 }
 BENCHMARK(Bch4_CalculateParity);
+
+void Bch13_ECC_Skip_MX51_14BYTE(benchmark::State& state) {
+  RunSectors(state, 524, [](const u8* d, u8* out) { ecc::ECC_Skip_MX51_14BYTE(d, out); });
+}
+BENCHMARK(Bch13_ECC_Skip_MX51_14BYTE);
 
 void Bch15_CalBootRomEcc(benchmark::State& state) {
   RunSectors(state, 2080, [](const u8* d, u8* out) { ecc::CalBootRomEcc(d, out); });
@@ -122,4 +142,58 @@ void ReedSolomon_shm_gen_ecc520(benchmark::State& state) {
 }
 BENCHMARK(ReedSolomon_shm_gen_ecc520);
 
+// Each code's rate over memcpy's (the open encoders' figures as goals), and CRC-32's over zlib's.
+struct Goal {
+  const char* baseline;
+  double atLeast;
+};
+const std::map<std::string, Goal> kGoals = {
+    {"Hamming_EccGen3", {"Memcpy", 0.37}},         {"Bch13_bch_compute_checks", {"Memcpy", 0.020}},
+    {"Bch13_Ecc_13B_BCH", {"Memcpy", 0.020}},      {"Bch4_BCH_4bits_m13", {"Memcpy", 0.020}},
+    {"Bch4_ECC_Skip_iMX51_8BYTE", {"Memcpy", 0.020}}, {"Crc_CalcCRC32", {"Zlib_crc32", 1.0}},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate != run.counters.end()) m_rates[run.benchmark_name()] = rate->second.value;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-36s %10s %12s %10s\n", "code", "vs_memcpy", "vs_baseline", "goal");
+    for (const auto& [name, rate] : m_rates) {
+      if (name == "Memcpy") continue;
+      std::printf("%-36s %10.4f", name.c_str(), Ratio(rate, "Memcpy"));
+      const auto goal = kGoals.find(name);
+      if (goal == kGoals.end()) {
+        std::printf("\n");
+        continue;
+      }
+      const double ratio = Ratio(rate, goal->second.baseline);
+      std::printf(" %12.4f %10s %s\n", ratio, (">= " + std::to_string(goal->second.atLeast).substr(0, 5)).c_str(),
+                  ratio >= goal->second.atLeast ? "met" : "NOT MET");
+    }
+  }
+
+ private:
+  double Ratio(double rate, const std::string& baseline) const {
+    const auto it = m_rates.find(baseline);
+    return it == m_rates.end() || it->second == 0 ? 0 : rate / it->second;
+  }
+  std::map<std::string, double> m_rates;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

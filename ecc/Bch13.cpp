@@ -16,7 +16,7 @@ constexpr u32 kParityBytes = kParityBits / 8;
 constexpr u32 kMessageBytes = 512;
 
 using Divider = detail::BinaryDivider<kParityBits>;
-constexpr Divider::Table kG8Table = Divider::MakeTable(Divider::FromHex("115F914E07B0C138741C5C4FB23"));
+constexpr Divider::Tables kG8Tables = Divider::MakeTables(Divider::FromHex("115F914E07B0C138741C5C4FB23"));
 
 using LutRows = u8[256][kParityBytes];
 struct EncodeLut {
@@ -26,7 +26,7 @@ struct EncodeLut {
 constexpr EncodeLut MakeEncodeLut() {
   EncodeLut lut{};
   for (unsigned v = 0; v < 256; ++v) {
-    for (unsigned j = 0; j < kParityBytes; ++j) lut.rows[v][j] = static_cast<u8>(kG8Table[v][j / 8] >> (56 - 8 * (j % 8)));
+    for (unsigned j = 0; j < kParityBytes; ++j) lut.rows[v][j] = static_cast<u8>(kG8Tables[0][v][j / 8] >> (56 - 8 * (j % 8)));
   }
   return lut;
 }
@@ -109,14 +109,11 @@ void shift_chunkarray_left(const u8* src, u32 shift, u8* dst, u32 bits) {
   }
 }
 
+// The record's table is this code's byte table: the divider's word steps give the same remainder.
 void bch_compute_checks(const codeparams* cp, const u8* data, u8* parity) {
-  const u32 last = cp->parity_bytes - 1;
-  for (u32 i = 0; i <= last; ++i) parity[i] = 0;
-  for (u32 k = 0; k < cp->message_bits / 8; ++k) {
-    const u8* row = cp->table + (parity[0] ^ data[k]) * cp->row_bytes;
-    for (u32 i = 0; i < last; ++i) parity[i] = parity[i + 1] ^ row[i];
-    parity[last] = row[last];
-  }
+  Divider divider(kG8Tables);
+  divider.PushBytes(data, cp->message_bits / 8);
+  divider.StoreRemainder(parity);
 }
 
 void Compute512_ECC_TYPE_18(const u8* sector, u8* out) {
@@ -131,8 +128,8 @@ void CalcECC(const u8* page, u8* out) {
 }
 
 void Ecc_13B_BCH(const u8* src, u8* out) {
-  Divider divider(kG8Table);
-  for (u32 i = 0; i < kMessageBytes; i += 2) PushLsbFirst(divider, src + i, 2);
+  Divider divider(kG8Tables);
+  divider.PushWords(src, kMessageBytes, detail::LsbFirstBigEndianPairs);
   PushLsbFirst(divider, src + kMessageBytes, 3);
   u8 remainder[kParityBytes];
   divider.StoreRemainder(remainder);
@@ -141,11 +138,8 @@ void Ecc_13B_BCH(const u8* src, u8* out) {
 
 void ECC_Skip_MX51_14BYTE(const u8* data, u8* out) {
   constexpr u32 kWords = 262;
-  Divider divider(kG8Table);
-  for (u32 i = 0; i < kWords; ++i) {
-    divider.PushByte(static_cast<u8>(~data[2 * i + 1]));
-    divider.PushByte(static_cast<u8>(~data[2 * i]));
-  }
+  Divider divider(kG8Tables);
+  divider.PushWords(data, 2 * kWords, detail::ComplementedLittleEndianPairs);
   // V = (complement of R) x 256 + 0xFF, stored as little-endian 16-bit words from its top.
   u8 v[kParityBytes + 1];
   divider.StoreRemainder(v);

@@ -110,9 +110,9 @@ void BCH::encode(int* message, int* parity) const {
 
 void CalBootRomEcc(const u8* data, u8* out) {
   static const BCH code;
-  static const Divider::Table table = Divider::MakeTable(Divider::FromCoefficients(code.generator()));
-  Divider divider(table);
-  for (int i = 0; i < kMessageBytes; ++i) divider.PushByte(bits::Reverse8(data[i]));
+  static const Divider::Tables tables = Divider::MakeTables(Divider::FromCoefficients(code.generator()));
+  Divider divider(tables);
+  divider.PushWords(data, kMessageBytes, detail::LsbFirstBytes);
   u8 remainder[Divider::kBytes];
   divider.StoreRemainder(remainder);
   for (unsigned i = 0; i < Divider::kBytes; ++i) out[i] = bits::Reverse8(remainder[Divider::kBytes - 1 - i]);

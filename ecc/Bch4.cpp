@@ -13,10 +13,10 @@ using Divider52 = detail::BinaryDivider<52>;
 using Divider53 = detail::BinaryDivider<53>;
 
 // g4 over x^13 + x^4 + x^3 + x + 1, gB over 0x2E91, gC over 0x25AF, and (x + 1) g4.
-constexpr Divider52::Table kG4Table = Divider52::MakeTable(Divider52::FromHex("14523043AB86AB"));
-constexpr Divider52::Table kGBTable = Divider52::MakeTable(Divider52::FromHex("1381A10BDA2D8F"));
-constexpr Divider52::Table kGCTable = Divider52::MakeTable(Divider52::FromHex("1000061B19E2E9"));
-constexpr Divider53::Table kG4X1Table = Divider53::MakeTable(Divider53::FromHex("3CF650C4FC8BFD"));
+constexpr Divider52::Tables kG4Tables = Divider52::MakeTables(Divider52::FromHex("14523043AB86AB"));
+constexpr Divider52::Tables kGBTables = Divider52::MakeTables(Divider52::FromHex("1381A10BDA2D8F"));
+constexpr Divider52::Tables kGCTables = Divider52::MakeTables(Divider52::FromHex("1000061B19E2E9"));
+constexpr Divider53::Tables kG4X1Tables = Divider53::MakeTables(Divider53::FromHex("3CF650C4FC8BFD"));
 
 constexpr u32 kWordCodeMaxBits = 8139;  // the code's length less its 52 parity bits
 constexpr u32 kChunkBytes = 528;
@@ -28,10 +28,7 @@ void StoreLittleEndianWords(u64 value, u8* out) {
 
 // One big-endian word, bit 0 first; only its first `count` bits when the message ends inside it.
 void PushWordLsbFirst(Divider52& divider, const u8* word, u32 count) {
-  if (count == 32) {
-    for (int i = 3; i >= 0; --i) divider.PushByte(bits::Reverse8(word[i]));
-    return;
-  }
+  if (count == 32) return divider.PushWord32(detail::LsbFirstBigEndianWord(word));
   const u32 value = hw::LoadBE32(word);
   for (u32 k = 0; k < count; ++k) divider.PushBit(value >> k & 1u);
 }
@@ -40,18 +37,15 @@ void PushWordLsbFirst(Divider52& divider, const u8* word, u32 count) {
 
 void ECC_Skip_iMX51_8BYTE(const u8* data, u8* out) {
   constexpr u32 kWords = 260;
-  Divider52 divider(kG4Table);
-  for (u32 i = 0; i < kWords; ++i) {
-    divider.PushByte(static_cast<u8>(~data[2 * i + 1]));
-    divider.PushByte(static_cast<u8>(~data[2 * i]));
-  }
+  Divider52 divider(kG4Tables);
+  divider.PushWords(data, 2 * kWords, detail::ComplementedLittleEndianPairs);
   // V = (complement of R) x 4096 + 0xFFF.
   StoreLittleEndianWords(~divider.Remainder()[0], out);
 }
 
 void BCH_4bits_m13(const u8* data, u8* out, int len, int outBytes) {
-  Divider52 divider(kGBTable);
-  for (int i = 0; i < len; ++i) divider.PushByte(data[i]);
+  Divider52 divider(kGBTables);
+  divider.PushBytes(data, len > 0 ? static_cast<std::size_t>(len) : 0);
   u8 value[8];
   hw::StoreBE64(value, divider.Remainder()[0]);
   std::copy(value, value + std::clamp(outBytes, 0, 8), out);
@@ -59,8 +53,8 @@ void BCH_4bits_m13(const u8* data, u8* out, int len, int outBytes) {
 
 void make_ecc_512_4bit_v31(u8* sector) {
   constexpr u32 kMessageBytes = 520;
-  Divider52 divider(kG4Table);
-  for (u32 i = 0; i < kMessageBytes; ++i) divider.PushByte(bits::Reverse8(sector[i]));
+  Divider52 divider(kG4Tables);
+  divider.PushWords(sector, kMessageBytes, detail::LsbFirstBytes);
   u8 parity[Divider52::kBytes];
   divider.StoreRemainder(parity);
   for (u32 j = 0; j < 6; ++j) sector[kMessageBytes + j] = bits::Reverse8(parity[j]);
@@ -70,8 +64,10 @@ void make_ecc_512_4bit_v31(u8* sector) {
 void CalculateParity(const u8* data, int len, u32* out) {
   const u32 bytes = len > 0 ? static_cast<u32>(len) : 0u;
   const u32 messageBits = std::min((bytes + 3) / 4 * 32, kWordCodeMaxBits);
-  Divider52 divider(kGCTable);
-  for (u32 start = 0; 8 * start < messageBits; start += 4) {
+  Divider52 divider(kGCTables);
+  const u32 wholeWords = std::min(bytes / 4, messageBits / 32);
+  for (u32 start = static_cast<u32>(divider.PushWords(data, 4 * wholeWords, detail::LsbFirstBigEndianWord));
+       8 * start < messageBits; start += 4) {
     u8 word[4] = {};
     std::copy(data + start, data + std::min(start + 4, bytes), word);
     PushWordLsbFirst(divider, word, std::min(32u, messageBits - 8 * start));
@@ -101,13 +97,13 @@ int Calculate4bitECC(u8* page, u32 pageBytes, u32 mainBytes, u8 wordSize) {
 }
 
 void enc_reg(int len, const u8* data, u8* out) {
-  Divider53 divider(kG4X1Table);
-  for (int i = 0; i < len; ++i) divider.PushByte(data[i]);
+  Divider53 divider(kG4X1Tables);
+  divider.PushBytes(data, len > 0 ? static_cast<std::size_t>(len) : 0);
   divider.StoreRemainder(out);
 }
 
 void enc_mult(u8 v, u8* out) {
-  Divider53 divider(kG4X1Table);
+  Divider53 divider(kG4X1Tables);
   divider.PushByte(v);
   divider.StoreRemainder(out);
 }

@@ -38,6 +38,9 @@ constexpr u32 Reverse32(u32 v) {
   return (v & 0xAAAAAAAAu) >> 1 | (v & 0x55555555u) << 1;
 }
 
+// The two halves exchanged.
+constexpr u32 Rotate16(u32 v) { return v >> 16 | v << 16; }
+
 // Moves bit q of a 16-bit value to bit 2q.
 constexpr u32 Spread16(u32 v) {
   v &= 0xFFFFu;

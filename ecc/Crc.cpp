@@ -1,6 +1,7 @@
 #include "ecc/Crc.h"
 
 #include <array>
+#include <cstddef>
 
 #include "hw/ByteOrder.h"
 
@@ -32,16 +33,68 @@ constexpr std::array<T, 256> LsbFirstTable(T constant) {
   return table;
 }
 
-constexpr auto crctab = MsbFirstTable<u32, 32>(0x04C11DB7u);
-constexpr auto kCrc8005Table = MsbFirstTable<u16, 16>(0x8005u);
-constexpr auto crctbl = LsbFirstTable<u16>(0x8408u);
-constexpr auto rgulCrc32Table = LsbFirstTable<u32>(0xEDB88320u);
+// Slicing: table s holds the byte tables' entries carried through s more zero bytes, so a run of bytes is
+// looked up in as many tables at once instead of one table byte after byte.
+template <typename T, unsigned Slices>
+using SliceTables = std::array<std::array<T, 256>, Slices>;
+
+template <typename T, unsigned Width, unsigned Slices>
+constexpr SliceTables<T, Slices> MsbFirstSlices(T polynomial) {
+  SliceTables<T, Slices> slices{};
+  slices[0] = MsbFirstTable<T, Width>(polynomial);
+  for (unsigned s = 1; s < Slices; ++s)
+    for (unsigned v = 0; v < 256; ++v) {
+      const T prev = slices[s - 1][v];
+      slices[s][v] = static_cast<T>(static_cast<T>(prev << 8) ^ slices[0][prev >> (Width - 8)]);
+    }
+  return slices;
+}
+
+template <typename T, unsigned Slices>
+constexpr SliceTables<T, Slices> LsbFirstSlices(T constant) {
+  SliceTables<T, Slices> slices{};
+  slices[0] = LsbFirstTable<T>(constant);
+  for (unsigned s = 1; s < Slices; ++s)
+    for (unsigned v = 0; v < 256; ++v) {
+      const T prev = slices[s - 1][v];
+      slices[s][v] = static_cast<T>((prev >> 8) ^ slices[0][prev & 0xFFu]);
+    }
+  return slices;
+}
+
+constexpr auto crctab = MsbFirstSlices<u32, 32, 4>(0x04C11DB7u);
+constexpr auto kCrc8005Table = MsbFirstSlices<u16, 16, 4>(0x8005u);
+constexpr auto crctbl = LsbFirstSlices<u16, 8>(0x8408u);
+constexpr auto rgulCrc32Table = LsbFirstSlices<u32, 16>(0xEDB88320u);
 constexpr u32 kReflectedConstant = 0x84088000u;
-constexpr auto kReflectedTable = LsbFirstTable<u32>(kReflectedConstant);
+constexpr auto kReflectedTable = LsbFirstSlices<u32, 8>(kReflectedConstant);
 
 template <typename T>
 T LsbFirstStep(const std::array<T, 256>& table, T reg, u8 byte) {
   return static_cast<T>((reg >> 8) ^ table[(reg ^ byte) & 0xFFu]);
+}
+
+// Slices bytes per step: byte j of the step still has Slices - 1 - j byte steps to go.
+template <typename T, std::size_t Slices>
+T LsbFirstRun(const SliceTables<T, Slices>& t, T reg, const u8* data, std::size_t len) {
+  static_assert(Slices % 8 == 0, "whole 64-bit loads per step");
+  std::size_t i = 0;
+  for (; i + Slices <= len; i += Slices) {
+    T next = 0;
+    for (std::size_t w = 0; w < Slices / 8; ++w) {
+      const u64 x = hw::LoadLE64(data + i + 8 * w) ^ (w == 0 ? reg : T{0});
+      for (std::size_t b = 0; b < 8; ++b) next = static_cast<T>(next ^ t[Slices - 1 - (8 * w + b)][x >> (8 * b) & 0xFFu]);
+    }
+    reg = next;
+  }
+  for (; i < len; ++i) reg = LsbFirstStep(t[0], reg, data[i]);
+  return reg;
+}
+
+// The four bytes of a 32-bit value through the four tables, its low byte through table 0.
+template <typename T>
+T SlicedRemainder(const SliceTables<T, 4>& t, u32 x) {
+  return static_cast<T>(t[3][x >> 24] ^ t[2][x >> 16 & 0xFFu] ^ t[1][x >> 8 & 0xFFu] ^ t[0][x & 0xFFu]);
 }
 
 }  // namespace
@@ -53,21 +106,24 @@ u32 calc_crc(const u8* data, int n) {
     for (int i = 0; i < n; ++i) value = value << 8 | data[i];
     return value;
   }
+  // Four bytes shifted in push the register's four bytes out, each reduced by the bytes after it.
   u32 reg = ~hw::LoadBE32(data);
-  for (int i = 4; i < n; ++i) reg = crctab[reg >> 24] ^ (reg << 8 | data[i]);
+  int i = 4;
+  for (; i + 4 <= n; i += 4) reg = hw::LoadBE32(data + i) ^ SlicedRemainder(crctab, reg);
+  for (; i < n; ++i) reg = crctab[0][reg >> 24] ^ (reg << 8 | data[i]);
   return ~reg;
 }
 
 u16 CalcCRC(const u8* data, u32 len) {
   u16 reg = 0x4F4E;
-  for (u32 i = 0; i < len; ++i) reg = static_cast<u16>(reg << 8 ^ kCrc8005Table[(reg >> 8 ^ data[i]) & 0xFFu]);
+  u32 i = 0;
+  for (; i + 4 <= len; i += 4) reg = SlicedRemainder(kCrc8005Table, static_cast<u32>(reg) << 16 ^ hw::LoadBE32(data + i));
+  for (; i < len; ++i) reg = static_cast<u16>(reg << 8 ^ kCrc8005Table[0][(reg >> 8 ^ data[i]) & 0xFFu]);
   return hw::SwapBytes16(reg);
 }
 
 u16 CalcCRC16(const u8* data, u32 len) {
-  u16 reg = 0xFFFF;
-  for (u32 i = 0; i < len; ++i) reg = LsbFirstStep(crctbl, reg, data[i]);
-  return reg;
+  return LsbFirstRun(crctbl, u16{0xFFFF}, data, len);
 }
 
 u32 CRC32Helper(u32 reg, u8 byte) {
@@ -76,10 +132,7 @@ u32 CRC32Helper(u32 reg, u8 byte) {
 }
 
 u32 CalculateECC_Page63_CRC32(u8* out, const u8* data, u32 len) {
-  u32 reg = 1;
-  if (data != nullptr) {
-    for (u32 i = 0; i < len; ++i) reg = LsbFirstStep(kReflectedTable, reg, data[i]);
-  }
+  const u32 reg = data != nullptr ? LsbFirstRun(kReflectedTable, u32{1}, data, len) : 1u;
   hw::StoreLE32(out, reg);
   return reg;
 }
@@ -92,9 +145,7 @@ u32 CalculateChecksumI4(const u8* data, int len) {
 }
 
 u32 CalcCRC32(const u8* data, u32 len) {
-  u32 reg = 0xFFFFFFFFu;
-  for (u32 i = 0; i < len; ++i) reg = LsbFirstStep(rgulCrc32Table, reg, data[i]);
-  return ~reg;
+  return ~LsbFirstRun(rgulCrc32Table, 0xFFFFFFFFu, data, len);
 }
 
 }  // namespace ecc

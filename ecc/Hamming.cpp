@@ -1,5 +1,7 @@
 #include "ecc/Hamming.h"
 
+#include <cstring>
+
 #include "ecc/Bits.h"
 
 namespace ecc {
@@ -44,14 +46,85 @@ namespace {
 struct LinesAndColumns {
   u32 lines = 0;
   u32 columns = 0;
+  void Add(const LinesAndColumns& other) {
+    lines ^= other.lines;
+    columns ^= other.columns;
+  }
 };
+
 template <class Unit>
-LinesAndColumns LineColumnParityOf(const Unit* units, std::size_t count) {
+LinesAndColumns UnitByUnit(const Unit* units, std::size_t first, std::size_t count) {
   LinesAndColumns p;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = first; i < count; ++i) {
     p.columns ^= units[i];
     p.lines ^= static_cast<u32>(i) & (0u - bits::Parity32(units[i]));
   }
+  return p;
+}
+
+unsigned Parity64(u64 v) { return bits::Parity32(static_cast<u32>(v ^ v >> 32)); }
+
+// Units in 64-bit words. The bulk is read in the host's order (parities do not care where a unit sits);
+// only the exclusive-or of all words is put in order, the first unit in the low bits.
+template <class Unit>
+struct Words {
+  static constexpr unsigned kUnitBits = 8 * sizeof(Unit);
+  static constexpr unsigned kPerWord = 64 / kUnitBits;
+  static constexpr unsigned kPlaceBits = kPerWord == 8 ? 3 : 2;  // index bits of a unit within its word
+  static u64 Native(const Unit* units) {
+    u64 word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+  }
+  static u64 InOrder(u64 native) {
+    Unit units[kPerWord];
+    std::memcpy(units, &native, sizeof native);
+    u64 word = 0;
+    for (unsigned u = 0; u < kPerWord; ++u) word |= u64{units[u]} << (kUnitBits * u);
+    return word;
+  }
+  // The units whose place in the word has bit k set.
+  static constexpr u64 PlaceMask(unsigned k) {
+    u64 mask = 0;
+    for (unsigned u = 0; u < kPerWord; ++u)
+      if (u >> k & 1u) mask |= ((u64{1} << kUnitBits) - 1) << (kUnitBits * u);
+    return mask;
+  }
+  static u32 Fold(u64 word) {
+    for (unsigned width = 32; width >= kUnitBits; width /= 2) word ^= word >> width;
+    return static_cast<u32>(word & ((u64{1} << kUnitBits) - 1));
+  }
+};
+
+// Blocks of eight words at a time. A unit's index is (block, word in the block, place in the word): the line
+// bits of the place come from the exclusive-or of all words, those of the word from the exclusive-ors of the
+// words at odd places, and those of the block from each block's parity.
+template <class Unit>
+LinesAndColumns LineColumnParityOf(const Unit* units, std::size_t count) {
+  using W = Words<Unit>;
+  constexpr std::size_t kBlockUnits = 8 * W::kPerWord;
+  constexpr unsigned kBlockShift = W::kPlaceBits + 3;
+  const std::size_t blocks = count / kBlockUnits;
+  u64 total = 0, word1 = 0, word2 = 0, word4 = 0;
+  u32 blockLines = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    u64 w[8];
+    for (unsigned k = 0; k < 8; ++k) w[k] = W::Native(units + b * kBlockUnits + k * W::kPerWord);
+    const u64 x01 = w[0] ^ w[1], x23 = w[2] ^ w[3], x45 = w[4] ^ w[5], x67 = w[6] ^ w[7];
+    const u64 all = x01 ^ x23 ^ x45 ^ x67;
+    total ^= all;
+    word1 ^= w[1] ^ w[3] ^ w[5] ^ w[7];
+    word2 ^= x23 ^ x67;
+    word4 ^= x45 ^ x67;
+    blockLines ^= static_cast<u32>(b) & (0u - Parity64(all));
+  }
+  total = W::InOrder(total);
+  LinesAndColumns p;
+  p.columns = W::Fold(total);
+  for (unsigned k = 0; k < W::kPlaceBits; ++k) p.lines |= Parity64(total & W::PlaceMask(k)) << k;
+  p.lines |= (Parity64(word1) | Parity64(word2) << 1 | Parity64(word4) << 2) << W::kPlaceBits;
+  p.lines |= blockLines << kBlockShift;
+  p.Add(UnitByUnit(units, blocks * kBlockUnits, count));
   return p;
 }
 }  // namespace

@@ -147,16 +147,22 @@ JobError TooLarge(const std::string& what, const std::string& size, u64 maxBytes
   return JobError(what + " holds " + size + " bytes; the device holds " + std::to_string(maxBytes));
 }
 
-// A file is checked against the device before it is read: a regular file by its size, any other (a pipe, a
-// device) by reading no more than one byte past what the device holds.
+// A file is checked against the device before it is read: a regular file by its size (then read in one
+// go), any other (a pipe, a device) by reading no more than one byte past what the device holds.
 std::vector<u8> ReadFile(const std::string& path, const std::string& what, u64 maxBytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw JobError("cannot open " + what + " " + path);
   const std::string named = what + " " + path;
+  if (!in) throw JobError("cannot open " + named);
   std::error_code error;
   const bool regular = std::filesystem::is_regular_file(path, error);
   const u64 size = regular ? std::filesystem::file_size(path, error) : 0;
-  if (regular && !error && size > maxBytes) throw TooLarge(named, std::to_string(size), maxBytes);
+  if (regular && !error) {
+    if (size > maxBytes) throw TooLarge(named, std::to_string(size), maxBytes);
+    std::vector<u8> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+      throw JobError("cannot read " + named);
+    return bytes;
+  }
   std::vector<u8> bytes;
   std::vector<char> chunk(1 << 16);
   while (in && bytes.size() <= maxBytes) {
@@ -233,7 +239,6 @@ struct JobSession::Impl {
   sim::NandGeometry geometry;
   JobRecords records;
   std::unique_ptr<sim::Programmer> programmer;
-  std::vector<u8> image;
   u32 blockBytes = 0;
   ose::Pid module = ose::kNoPid;
   KVAlgorithm* alg = nullptr;
@@ -252,6 +257,7 @@ struct JobSession::Impl {
     const bool programs = std::find(job.operations.begin(), job.operations.end(), "program") != job.operations.end();
     return job.image.empty() && !programs ? records.nand.dwImgBlocks : imageBlocks;
   }
+  std::vector<u8>& Image() { return programmer->host().Image(); }
   StdNand& Algorithm() { return *static_cast<StdNand*>(FlashAlg64::FromInterface(alg)); }
 };
 
@@ -289,11 +295,13 @@ void JobSession::Impl::Setup() {
                                             std::vector<u8>(dump.begin() + at, dump.begin() + at + pageBytes));
   }
 
-  image = job.image.empty() ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
-                             : ReadFile(job.image, "image", u64{records.nand.dwImgBlocks} * blockBytes);
+  std::vector<u8> image =
+      job.image.empty() ? GeneratedImage(GeneratedImageBlocks(job, records.nand.dwImgBlocks), geometry)
+                        : ReadFile(job.image, "image", u64{records.nand.dwImgBlocks} * blockBytes);
   PadToBlocks(image, blockBytes);
   sim::SimHost& host = programmer->host();
-  host.SetImage(image);
+  host.SetImage(std::move(image));
+  sim::PagePool::Shared()->AddBacking(host.SharedImage(), geometry.PageBytes());
   for (const auto& [name, value] : job.features) host.SetFeature(name, value);
   for (const auto& [name, text] : job.strings) host.SetFeatureString(name, text);
   for (const auto& [index, value] : job.options) host.SetOption(index, value);
@@ -380,7 +388,7 @@ JobOutcome JobSession::Impl::Run() {
   JobOutcome outcome;
   FlashAlg* flash = static_cast<FlashAlg*>(alg);
   FlashAlg64& paging = *FlashAlg64::FromInterface(alg);
-  const u32 imageBlocks = static_cast<u32>(image.size() / blockBytes);
+  const u32 imageBlocks = static_cast<u32>(Image().size() / blockBytes);
 
   bool ok = Step(outcome, "initialize", [&] {
     flash->Initialize();
@@ -403,12 +411,12 @@ JobOutcome JobSession::Impl::Run() {
     if (name == "program")
       ok = Step(outcome, name, [&] {
         return OverWindows(imageBlocks, HOST_OP_PROGRAM, "program", [&](ImagePageInfo& w) { return paging.Program(w); },
-                           image);
+                           Image());
       });
     if (name == "verify")
       ok = Step(outcome, name, [&] {
         return OverWindows(imageBlocks, HOST_OP_VERIFY, "verify", [&](ImagePageInfo& w) { return paging.Verify(w); },
-                           image);
+                           Image());
       });
     if (name == "read") ok = Step(outcome, name, [&] { return ReadMaster(outcome, ReadBlocks(imageBlocks)); });
   }

@@ -26,6 +26,7 @@ inline u16 LoadLE16(const u8* p) { return static_cast<u16>(p[1] << 8 | p[0]); }
 inline u32 LoadLE32(const u8* p) {
   return static_cast<u32>(p[3]) << 24 | static_cast<u32>(p[2]) << 16 | static_cast<u32>(p[1]) << 8 | p[0];
 }
+inline u64 LoadLE64(const u8* p) { return static_cast<u64>(LoadLE32(p + 4)) << 32 | LoadLE32(p); }
 inline void StoreLE16(u8* p, u16 v) {
   p[0] = static_cast<u8>(v);
   p[1] = static_cast<u8>(v >> 8);

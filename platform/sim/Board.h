@@ -158,7 +158,7 @@ class Board : public hw::RegBus {
   void SetDutActive(int dut, bool active);
   // The socket the host reads a master device from.
   void SetReadDut(int dut);
-  u32 BusAccesses() const { return m_accesses; }
+  u64 BusAccesses() const { return m_accesses; }
   u32 StateMachineRuns() const { return m_sm.runs; }
   u64 StreamPosition() const { return m_ms.streamPos; }
 
@@ -205,7 +205,9 @@ class Board : public hw::RegBus {
   u32 MsRead(u32 addr);
   void MsWrite(u32 addr, u32 value);
   void MsLoad(u32 pages);
-  u8 StreamByte();
+  void StreamInto(u32 at, u32 count);
+  void DutWriteRun(u8 duts);
+  u32 RunBitErrors(u32 care) const;
 
   MemoryController m_mc;
   FpgaConfig m_fpga;
@@ -217,10 +219,10 @@ class Board : public hw::RegBus {
   StateMachine m_sm;
   MassStorage m_ms;
   std::vector<u8> m_bram0, m_bram3, m_nandAddr, m_pageRam;
-  std::vector<u16> m_runWords;
+  std::vector<u16> m_runWords, m_readWords;
   u16 m_timer = 0, m_timerStep = 1;
   u32 m_stuckAddr = 0, m_stuckMask = 0;
-  u32 m_accesses = 0;
+  u64 m_accesses = 0;
 };
 
 // Installs the board on the register bus for the lifetime of the guard.

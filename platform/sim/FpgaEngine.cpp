@@ -1,6 +1,8 @@
 // The FPGA's state machine (page program and compare runs over all active sockets) and the mass-storage
 // engine that streams the image into the streaming FPGA's page RAM.
+#include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "hw/ByteOrder.h"
 #include "sim/Board.h"
@@ -85,10 +87,29 @@ void Board::SmLoadRunData(bool wide, bool buffer1) {
   }
   m_runWords.resize(words);
   const u32 step = wide ? 2 : 1;
-  for (u32 k = 0; k < words; ++k) {
-    const u32 at = (start + step * k) % size;
-    m_runWords[k] = wide ? static_cast<u16>(ram[at] << 8 | ram[(at + 1) % size]) : ram[at];
+  const auto wordAt = [&](u32 at) { return wide ? static_cast<u16>(ram[at] << 8 | ram[(at + 1) % size]) : ram[at]; };
+  if (start + step * words < size) {
+    for (u32 k = 0; k < words; ++k) m_runWords[k] = wordAt(start + step * k);
+    return;
   }
+  for (u32 k = 0; k < words; ++k) m_runWords[k] = wordAt((start + step * k) % size);
+}
+
+// Each socket takes the run in one call.
+void Board::DutWriteRun(u8 duts) {
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (duts & (1u << dut)) m_dev[dut]->WriteData(m_runWords.data(), static_cast<u32>(m_runWords.size()));
+}
+
+// Bits that differ under care between the words a socket read back and the run's words.
+u32 Board::RunBitErrors(u32 care) const {
+  u32 any = 0;
+  for (std::size_t k = 0; k < m_runWords.size(); ++k) any |= (m_readWords[k] ^ m_runWords[k]) & care;
+  if (any == 0) return 0;
+  u32 errors = 0;
+  for (std::size_t k = 0; k < m_runWords.size(); ++k)
+    errors += static_cast<u32>(std::bitset<16>((m_readWords[k] ^ m_runWords[k]) & care).count());
+  return errors;
 }
 
 void Board::SmAddressCycles(u8 duts, bool set1) {
@@ -129,14 +150,14 @@ u8 Board::SmCompare(u8 duts, bool set1, bool wide, u32 bitErrors[kDuts]) {
   const u8 reading = duts & ~timedOut;
   const u32 care = ~m_compareMask & (wide ? 0xFFFFu : 0xFFu);
   u8 mismatch = 0;
-  for (u16 expected : m_runWords) {
-    for (int dut = 0; dut < kDuts; ++dut) {
-      if ((reading & (1u << dut)) == 0) continue;
-      const u32 diff = (m_dev[dut]->ReadCycle() ^ expected) & care;
-      if (diff == 0) continue;
-      mismatch |= static_cast<u8>(1u << dut);
-      bitErrors[dut] += static_cast<u32>(std::bitset<16>(diff).count());
-    }
+  m_readWords.resize(m_runWords.size());
+  for (int dut = 0; dut < kDuts; ++dut) {
+    if ((reading & (1u << dut)) == 0) continue;
+    m_dev[dut]->ReadData(m_readWords.data(), static_cast<u32>(m_readWords.size()));
+    const u32 errors = RunBitErrors(care);
+    if (errors == 0) continue;
+    mismatch |= static_cast<u8>(1u << dut);
+    bitErrors[dut] += errors;
   }
   m_sm.compQ |= mismatch;
   return timedOut;
@@ -154,7 +175,7 @@ void Board::SmRun(bool program) {
   if (program) {
     DutWrite(duts, true, false, kCmdProgram);
     SmAddressCycles(duts, buffer1);
-    for (u16 word : m_runWords) DutWrite(duts, false, false, word);
+    DutWriteRun(duts);
     DutWrite(duts, true, false, kCmdProgramConfirm);
     failed = SmWaitReady(duts);
     failed |= SmProgramStatusFailed(duts & ~failed);
@@ -196,23 +217,30 @@ void Board::MsWrite(u32 addr, u32 value) {
   if (value & kMsStart) MsLoad(((value >> kMsPagesShift) & kMsPagesField) + 1);
 }
 
-u8 Board::StreamByte() {
-  const u64 at = m_ms.streamPos++;
-  return m_ms.image != nullptr && at < m_ms.image->size() ? (*m_ms.image)[at] : 0xFF;
+// The next count bytes of the stream into the page RAM from `at`; past the image's end the stream reads 0xFF.
+void Board::StreamInto(u32 at, u32 count) {
+  const u64 size = m_ms.image != nullptr ? m_ms.image->size() : 0;
+  const u64 from = std::min(m_ms.streamPos, size);
+  const u32 present = static_cast<u32>(std::min<u64>(count, size - from));
+  if (present > 0) std::memcpy(&m_pageRam[at], m_ms.image->data() + from, present);
+  std::fill(m_pageRam.begin() + at + present, m_pageRam.begin() + at + count, 0xFF);
+  m_ms.streamPos += count;
 }
 
 void Board::MsLoad(u32 pages) {
-  for (u32 n = 0; n < pages * kMsUnit; ++n) {
-    m_pageRam[m_ms.loadAddr % FpgaMap::kPageRamBytes] = StreamByte();
-    m_ms.loadAddr = (m_ms.loadAddr + 1) % FpgaMap::kPageRamBytes;
+  m_ms.loadAddr %= FpgaMap::kPageRamBytes;
+  for (u32 left = pages * kMsUnit; left > 0;) {
+    const u32 chunk = std::min(left, FpgaMap::kPageRamBytes - m_ms.loadAddr);
+    StreamInto(m_ms.loadAddr, chunk);
+    m_ms.loadAddr = (m_ms.loadAddr + chunk) % FpgaMap::kPageRamBytes;
+    left -= chunk;
   }
   m_ms.busyReadsLeft = m_ms.busyReadsPerLoad;
 }
 
 void Board::StreamSeek(u64 position) {
   m_ms.streamPos = position;
-  const u32 half = (m_ms.regs[0] & kMsBuffer) ? kMsPrefetch : 0;
-  for (u32 n = 0; n < kMsPrefetch; ++n) m_pageRam[half + n] = StreamByte();
+  StreamInto((m_ms.regs[0] & kMsBuffer) ? kMsPrefetch : 0, kMsPrefetch);
 }
 
 }  // namespace sim

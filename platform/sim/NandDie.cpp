@@ -273,6 +273,14 @@ void NandDie::ApplyBitFlips(u32 block, u32 page) {
 
 // --- program ---
 
+u32 NandDie::DataInRun(const u16* words, u32 count) {
+  if (!PlainDataIn()) return 0;
+  const u32 run = std::min(count, m_units - m_column);
+  for (u32 k = 0; k < run; ++k) StoreUnit(m_column + k, words[k]);
+  m_column += run;
+  return run;
+}
+
 // Data input past the page end, or a data cycle nothing takes (ignored, as a device does).
 void NandDie::DataInOther() {
   if (m_phase != Phase::ProgramData) return;
@@ -423,6 +431,13 @@ void NandDie::PowerOff() {
 }
 
 // --- data output ---
+
+u32 NandDie::DataOutRun(u16* words, u32 count) {
+  if (!PlainDataOut()) return 0;
+  const u32 run = std::min(count, m_units - m_column);
+  for (u32 k = 0; k < run; ++k) words[k] = NextWord();
+  return run;
+}
 
 u16 NandDie::DataOutOther() {
   const u16 floating = m_wide ? 0xFFFF : 0x00FF;

@@ -54,17 +54,17 @@ class NandDie {
   void Address(u8 value);
   // Data cycles are the bulk of the traffic: the plain cases stay inline.
   void DataIn(u16 value) {
-    if (m_phase != Phase::ProgramData || m_column >= m_units) return DataInOther();
-    if (m_wide)
-      hw::StoreBE16(m_reg + 2 * m_column, value);
-    else
-      m_reg[m_column] = static_cast<u8>(value);
-    ++m_column;
+    if (!PlainDataIn()) return DataInOther();
+    StoreUnit(m_column++, value);
   }
   u16 DataOut() {
-    if (m_output != Output::Data || m_column >= m_units || Busy() || m_phase != Phase::Idle) return DataOutOther();
+    if (!PlainDataOut()) return DataOutOther();
     return NextWord();
   }
+  // The leading words of a run that are plain page-register traffic (the cases above): taken at once, their
+  // count returned; the caller takes the rest word by word.
+  u32 DataInRun(const u16* words, u32 count);
+  u32 DataOutRun(u16* words, u32 count);
   // One sample of R/B#: true when ready.
   bool PollReady();
   void PowerOff();
@@ -112,6 +112,16 @@ class NandDie {
   bool Busy() const { return m_stuck || m_busyPolls > 0; }
   void DataInOther();
   u16 DataOutOther();
+  bool PlainDataIn() const { return m_phase == Phase::ProgramData && m_column < m_units; }
+  bool PlainDataOut() const {
+    return m_output == Output::Data && m_column < m_units && !Busy() && m_phase == Phase::Idle;
+  }
+  void StoreUnit(u32 column, u16 value) {
+    if (m_wide)
+      hw::StoreBE16(m_reg + 2 * column, value);
+    else
+      m_reg[column] = static_cast<u8>(value);
+  }
   u16 NextWord() {
     const u32 column = m_column++;
     return m_wide ? hw::LoadBE16(m_reg + 2 * column) : m_reg[column];

@@ -63,6 +63,28 @@ u16 NandPackage::ReadCycle() {
   return lines;
 }
 
+// One die selected: the die takes what it can as plain page-register traffic in one go, the rest goes word
+// by word, so time, counts and protocol notes come out as they would cycle by cycle.
+void NandPackage::WriteData(const u16* words, u32 count) {
+  u32 done = 0;
+  if (Answering() && m_selected.size() == 1) {
+    done = m_selected.front()->DataInRun(words, count);
+    m_state.nowNs += u64{done} * m_config.timings.cycleNs;
+    m_state.stats.dataInCycles += done;
+  }
+  SocketDevice::WriteData(words + done, count - done);
+}
+
+void NandPackage::ReadData(u16* words, u32 count) {
+  u32 done = 0;
+  if (Answering() && m_selected.size() == 1) {
+    done = m_selected.front()->DataOutRun(words, count);
+    m_state.nowNs += u64{done} * m_config.timings.cycleNs;
+    m_state.stats.dataOutCycles += done;
+  }
+  SocketDevice::ReadData(words + done, count - done);
+}
+
 bool NandPackage::Ready() {
   if (!Answering()) return true;
   bool ready = true;

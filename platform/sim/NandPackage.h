@@ -31,6 +31,8 @@ class NandPackage : public SocketDevice {
   u16 ReadCycle() override;
   bool Ready() override;
   void PowerSet(bool on) override;
+  void WriteData(const u16* words, u32 count) override;
+  void ReadData(u16* words, u32 count) override;
 
   const NandConfig& Config() const { return m_config; }
 

@@ -26,10 +26,15 @@ HostException::HostException(u32 code_, u16 line_, std::string file_, std::strin
 
 SimHost::SimHost(Board& board) : m_board(board) {
   SetSocketsInUse({1, 2, 3, 4});
-  m_board.StreamImage(&m_image);
+  m_board.StreamImage(m_image.get());
 }
 
 SimHost::~SimHost() { m_board.StreamImage(nullptr); }
+
+void SimHost::SetImage(std::vector<u8> image) {
+  m_image = std::make_shared<std::vector<u8>>(std::move(image));
+  m_board.StreamImage(m_image.get());
+}
 
 void SimHost::Log(const std::string& call) { m_callLog.push_back(call); }
 
@@ -113,7 +118,7 @@ u32 SimHost::CompareMaskAddrGet() { return FpgaMap::kCompareMask; }
 
 const char* SimHost::InfoStringGet(u32 index) {
   if (index != INFO_USER_DATA_SIZE) return "";
-  m_imageSizeText = std::to_string(m_image.size());
+  m_imageSizeText = std::to_string(m_image->size());
   return m_imageSizeText.c_str();
 }
 
@@ -223,10 +228,10 @@ u32 SimHost::WorkSpaceGet(u8** workSpace) {
 }
 
 u32 SimHost::ImageBufGet(u32 imageOffset, u8** destination, u32 length) {
-  if (imageOffset >= m_image.size()) return 0;
-  const u32 available = static_cast<u32>(m_image.size() - imageOffset);
+  if (imageOffset >= m_image->size()) return 0;
+  const u32 available = static_cast<u32>(m_image->size() - imageOffset);
   const u32 copied = length < available ? length : available;
-  std::memcpy(*destination, m_image.data() + imageOffset, copied);
+  std::memcpy(*destination, m_image->data() + imageOffset, copied);
   return copied;
 }
 
@@ -251,7 +256,7 @@ bool SimHost::MassStorageCtrl(u32 cmd, u64* state, u64* position, u64* extra) {
       return true;
     case MASS_STORAGE_ADVANCE:
     case MASS_STORAGE_SEEK:
-      if (*position > m_image.size()) return false;
+      if (*position > m_image->size()) return false;
       m_streamPosition = *position;
       m_board.StreamSeek(m_streamPosition);
       return true;

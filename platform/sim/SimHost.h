@@ -41,8 +41,11 @@ class SimHost : public FlashProgAPI {
   void SetFeature(const std::string& name, u32 value) { m_features[name] = value; }
   void SetFeatureString(const std::string& name, const std::string& text) { m_featureStrings[name] = text; }
   void ClearFeature(const std::string& name);
-  void SetImage(std::vector<u8> image) { m_image = std::move(image); }
-  const std::vector<u8>& Image() const { return m_image; }
+  // The image is held once: the job tool's windows point into it, and the page pool may keep views of it.
+  void SetImage(std::vector<u8> image);
+  const std::vector<u8>& Image() const { return *m_image; }
+  std::vector<u8>& Image() { return *m_image; }
+  std::shared_ptr<const std::vector<u8>> SharedImage() const { return m_image; }
   void SetOption(u32 index, bool value) { m_options[index] = value; }
   void SetFailPolicy(FailPolicy policy) { m_failPolicy = policy; }
   void SetStopAfterChecks(u32 checks) { m_stopAfterChecks = checks; }
@@ -124,7 +127,7 @@ class SimHost : public FlashProgAPI {
   std::map<std::string, u32> m_features;
   std::map<std::string, std::string> m_featureStrings;
   std::map<u32, bool> m_options;
-  std::vector<u8> m_image;
+  std::shared_ptr<std::vector<u8>> m_image = std::make_shared<std::vector<u8>>();
   std::string m_imageSizeText;
   FailPolicy m_failPolicy = FailPolicy::TakeOutAndGoOn;
   u32 m_stopAfterChecks = 0;  // 0: never

@@ -19,6 +19,13 @@ class SocketDevice {
   virtual bool Ready() = 0;
   // Supply on or off: off loses the page registers and the command state, keeps the array.
   virtual void PowerSet(bool on) = 0;
+  // A run of data cycles (CLE and ALE low) in one call: the same as that many WriteCycle or ReadCycle calls.
+  virtual void WriteData(const u16* words, u32 count) {
+    for (u32 k = 0; k < count; ++k) WriteCycle(false, false, words[k]);
+  }
+  virtual void ReadData(u16* words, u32 count) {
+    for (u32 k = 0; k < count; ++k) words[k] = ReadCycle();
+  }
 };
 
 }  // namespace sim

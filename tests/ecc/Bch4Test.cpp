@@ -168,6 +168,14 @@ TEST(Bch4Codewords, VanishAtTheRootsOfTheirGenerators) {
   }
 }
 
+// Word steps take eight bytes at a time: every length of tail must still give a codeword.
+TEST(Bch4Codewords, VanishForEveryMessageLength) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    EXPECT_TRUE(kField2E91.NonRoots(Bch4m13Codeword(RandomBytes(len, 7)), 1, 8).empty()) << len;
+    EXPECT_TRUE(kField201B.NonRoots(EncRegCodeCodeword(RandomBytes(len, 7)), 0, 8).empty()) << len;
+  }
+}
+
 // Chunk i of a page as the 8-bit view sees it: its bytes, then its eight parity bytes as a bit stream.
 std::vector<u32> ChunkCodeword(const Bytes& view, u32 mainBytes, u32 i, u32 len) {
   std::vector<u32> bits;

@@ -83,4 +83,44 @@ TEST(CalculateChecksumI4, IgnoresTheLastPartialGroup) {
 
 TEST(CalcCRC32, GivesTheIsoHdlcCheckValue) { EXPECT_EQ(ecc::CalcCRC32(kDigits.data(), 9), 0xCBF43926u); }
 
+// The table-driven CRCs take several bytes per step; every length must match the register stepped bit by bit.
+u32 ReflectedBitwise(u32 reg, u32 constant, const Bytes& d) {
+  for (u8 byte : d)
+    for (unsigned b = 0; b < 8; ++b) reg = ((reg ^ (byte >> b)) & 1u) ? (reg >> 1) ^ constant : reg >> 1;
+  return reg;
+}
+
+u32 MsbFirstBitwise(u32 reg, u32 polynomial, unsigned width, const Bytes& d) {
+  const u32 top = 1u << (width - 1);
+  const u32 mask = width == 32 ? ~0u : (1u << width) - 1;
+  for (u8 byte : d)
+    for (int b = 7; b >= 0; --b) {
+      const bool feedback = ((reg & top) != 0) != ((byte >> b & 1u) != 0);
+      reg = ((reg << 1) ^ (feedback ? polynomial : 0u)) & mask;
+    }
+  return reg;
+}
+
+TEST(Crcs, EveryLengthMatchesTheRegisterSteppedBitByBit) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    const Bytes d = RandomBytes(len, 3);
+    EXPECT_EQ(ecc::CalcCRC32(d.data(), static_cast<u32>(len)), ~ReflectedBitwise(~0u, 0xEDB88320u, d)) << len;
+    EXPECT_EQ(ecc::CalcCRC16(d.data(), static_cast<u32>(len)), ReflectedBitwise(0xFFFFu, 0x8408u, d)) << len;
+    u8 stored[4];
+    EXPECT_EQ(ecc::CalculateECC_Page63_CRC32(stored, d.data(), static_cast<u32>(len)),
+              ReflectedBitwise(1u, 0x84088000u, d))
+        << len;
+    const u32 buypass = MsbFirstBitwise(0x4F4Eu, 0x8005u, 16, d);
+    EXPECT_EQ(ecc::CalcCRC(d.data(), static_cast<u32>(len)), static_cast<u16>(buypass << 8 | buypass >> 8)) << len;
+    if (len >= 4) {
+      // The augmented form: the register's last four bytes are the message's, so their CRC reads zero.
+      const Bytes head(d.begin(), d.end() - 4);
+      const u32 crc = ~MsbFirstBitwise(~0u, 0x04C11DB7u, 32, head);
+      Bytes withCrc = head;
+      for (int k = 3; k >= 0; --k) withCrc.push_back(static_cast<u8>(crc >> (8 * k)));
+      EXPECT_EQ(ecc::calc_crc(withCrc.data(), static_cast<int>(len)), 0u) << len;
+    }
+  }
+}
+
 }  // namespace

@@ -166,6 +166,41 @@ TEST(EccLineColumnParity, OneBitFlipsTwelveOfTheTwentyFourParities) {
   EXPECT_EQ(count, 12);
 }
 
+// The set read whole words at a time: for every length (whole blocks, partial ones, none) the odd word is still
+// the exclusive-or of the bit addresses of the 1 bits, and the columns the exclusive-or of the units.
+struct AddressModel {
+  u32 odd = 0;
+  u32 columns = 0;
+};
+AddressModel ModelOf(const std::vector<u32>& units, unsigned unitBits) {
+  AddressModel m;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    m.columns ^= units[i];
+    for (unsigned b = 0; b < unitBits; ++b)
+      if (units[i] >> b & 1u) m.odd ^= static_cast<u32>(i * unitBits + b);
+  }
+  m.odd &= 0xFFFFu;
+  return m;
+}
+
+TEST(EccLineColumnParity, EveryLengthMatchesTheBitAddressModel) {
+  for (std::size_t count : {0, 1, 7, 8, 31, 32, 63, 64, 65, 127, 200, 255, 256, 257, 511, 512, 513, 1000}) {
+    const Bytes d = RandomBytes(2 * count, 11);
+    const std::vector<u32> bytes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<u16> words(count);
+    std::vector<u32> wordValues(count);
+    for (std::size_t i = 0; i < count; ++i) wordValues[i] = words[i] = hw::LoadBE16(&d[2 * i]);
+    const auto ofBytes = ecc::EccLineColumnParity::OfBytes(d.data(), count);
+    const auto ofWords = ecc::EccLineColumnParity::OfWords(words.data(), count);
+    const AddressModel byteModel = ModelOf(bytes, 8);
+    const AddressModel wordModel = ModelOf(wordValues, 16);
+    EXPECT_EQ(ofBytes.Odd(16), byteModel.odd) << count;
+    EXPECT_EQ(ofBytes.Columns(), byteModel.columns) << count;
+    EXPECT_EQ(ofWords.Odd(16), wordModel.odd) << count;
+    EXPECT_EQ(ofWords.Columns(), wordModel.columns) << count;
+  }
+}
+
 const std::string kGen3Layout =
     "LP3_1 LP3_0 LP2_1 LP2_0 LP1_1 LP1_0 LP0_1 LP0_0 "
     "LP7_1 LP7_0 LP6_1 LP6_0 LP5_1 LP5_0 LP4_1 LP4_0 "

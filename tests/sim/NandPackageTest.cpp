@@ -646,6 +646,68 @@ TEST(NandPackage, DeviceTimeCountsCyclesAndOperationsOverlappingAcrossDies) {
   EXPECT_EQ(device.Stats().blockErases, 1u);
 }
 
+// A run handed over in one call must leave the device exactly as the same cycles one by one: time, counts,
+// protocol notes, contents and the words read, also where the run goes past the page end or meets a busy die.
+struct Traffic {
+  std::vector<u16> read;
+  u64 timeNs;
+  sim::NandStats stats;
+  std::vector<std::string> violations;
+  std::vector<u8> page;
+};
+
+Traffic Drive(u32 width, bool runs) {
+  NandPackage device(SmallConfig(width), sim::PagePool::Create());
+  Pins pins(device);
+  const u32 units = device.Config().geometry.PageUnits();
+  std::vector<u16> words(units + 3);
+  for (u32 i = 0; i < words.size(); ++i) words[i] = static_cast<u16>(0x1234 * (i + 1) & (width == 16 ? 0xFFFF : 0xFF));
+  const auto write = [&](const u16* w, u32 n) {
+    if (runs) return device.WriteData(w, n);
+    for (u32 k = 0; k < n; ++k) pins.Data(w[k]);
+  };
+  Traffic t;
+  const auto read = [&](u32 n) {
+    std::vector<u16> got(n);
+    if (runs)
+      device.ReadData(got.data(), n);
+    else
+      for (u16& w : got) w = pins.Read();
+    t.read.insert(t.read.end(), got.begin(), got.end());
+  };
+  pins.Cmd(0x80);
+  pins.PageAddress(2, pins.Row(1, 1));
+  write(words.data(), 5);
+  write(words.data() + 5, static_cast<u32>(words.size()) - 5);  // past the page end
+  pins.Cmd(0x10);
+  read(3);  // status: busy, then ready
+  pins.Cmd(0x00);
+  pins.PageAddress(0, pins.Row(1, 1));
+  pins.Cmd(0x30);
+  read(4);  // busy at first: data read while busy
+  pins.Cmd(0x00);
+  read(units + 2);  // past the page end the lines float
+  t.timeNs = device.DeviceTimeNs();
+  t.stats = device.Stats();
+  t.violations = device.Violations();
+  t.page = device.ReadPageRaw(1, 1);
+  return t;
+}
+
+TEST(NandPackage, DataRunsLeaveTheDeviceAsCycleByCycle) {
+  for (u32 width : {8u, 16u}) {
+    const Traffic cycles = Drive(width, false);
+    const Traffic runs = Drive(width, true);
+    EXPECT_EQ(runs.read, cycles.read) << width;
+    EXPECT_EQ(runs.timeNs, cycles.timeNs) << width;
+    EXPECT_EQ(runs.stats.dataInCycles, cycles.stats.dataInCycles) << width;
+    EXPECT_EQ(runs.stats.dataOutCycles, cycles.stats.dataOutCycles) << width;
+    EXPECT_EQ(runs.violations, cycles.violations) << width;
+    EXPECT_EQ(runs.page, cycles.page) << width;
+    EXPECT_FALSE(cycles.violations.empty()) << width;  // the script does reach the unusual cases
+  }
+}
+
 // --- storage ---
 
 TEST(NandPackage, SocketsProgrammedAlikeShareOnePageBuffer) {
@@ -677,6 +739,31 @@ TEST(NandPackage, SocketsProgrammedAlikeShareOnePageBuffer) {
   }
   EXPECT_EQ(pool->LiveBuffers(), 0u);
   EXPECT_EQ(pool->LiveBytes(), 0u);
+}
+
+TEST(NandPackage, PagesEqualToABackingPageAreViewsOfIt) {
+  const auto pool = sim::PagePool::Create();
+  NandConfig config = SmallConfig();
+  const u32 pageBytes = config.geometry.PageBytes();
+  auto image = std::make_shared<std::vector<u8>>(2 * pageBytes, 0xFF);
+  for (u32 i = 0; i < pageBytes; ++i) (*image)[pageBytes + i] = static_cast<u8>(i);  // page 0 erased
+  pool->AddBacking(image, pageBytes);
+  const std::weak_ptr<std::vector<u8>> watch = image;
+  auto device = std::make_unique<NandPackage>(config, pool);
+  Pins pins(*device);
+  std::vector<u16> words(config.geometry.PageUnits());
+  for (u32 i = 0; i < words.size(); ++i) words[i] = static_cast<u16>((2 * i) << 8 | (2 * i + 1));
+  pins.Program(0, 0, words);
+  pins.Program(0, 1, {0x0102});  // no page of the image: a copy of its own
+  EXPECT_EQ(pool->LiveBuffers(), 2u);
+  const u8* imagePage = image->data() + pageBytes;
+  image.reset();
+  ASSERT_FALSE(watch.expired());  // the programmed page is a view that keeps the bytes alive
+  EXPECT_EQ(device->ReadPageRaw(0, 0), std::vector<u8>(imagePage, imagePage + pageBytes));
+  EXPECT_EQ(device->ReadPageRaw(0, 1)[1], 0x02);
+  EXPECT_EQ(device->Violations(), std::vector<std::string>{});
+  device.reset();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(NandPackage, ErasedPagesCostNoBuffer) {
