@@ -3,6 +3,7 @@
 
 #include "SchemeRig.h"
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/Partitions.h"
 
 namespace {
 
