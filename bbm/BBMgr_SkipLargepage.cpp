@@ -2,5 +2,5 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 
-BB_SCHEME_REGISTRATION(SkipLargepage, "Skip with Atmel BBM Largepage", "BBMgr_SkipLargepage.cpp", BBMgr_Skip::kLargepageId,
-                       BBMgr_Skip::Construct)
+BB_SCHEME_REGISTRATION(SkipLargepage, "Skip with Atmel BBM Largepage", "BBMgr_SkipLargepage.cpp",
+                       BBMgr_Skip::kLargepageId, BBMgr_Skip::Construct)

@@ -44,6 +44,5 @@ void BadBlockMgr::SchemeChecks::RBA_UBA_Check(const BadBlockMgr& s, const RbaUba
 
 void BadBlockMgr::SchemeChecks::LargePageCheck(const BadBlockMgr& s, SpareSizeUnit unit) {
   const u32 spare = unit == SpareSizeUnit::Bytes ? s.m_spare_sz_words * s.m_dev_word_size : s.m_spare_sz_words;
-  if (spare != kLargePageSpare)
-    s.Fail(ALG_ERR_SETTING, SRC_POS, "Only Large page devices supportted by this BBM now");
+  if (spare != kLargePageSpare) s.Fail(ALG_ERR_SETTING, SRC_POS, "Only Large page devices supportted by this BBM now");
 }

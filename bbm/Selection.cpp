@@ -2,8 +2,7 @@
 
 #include "bbm/Partitions.h"
 
-void BadBlockMgr::Selection::BlockRangeEnableSet(const BadBlockMgr& s, u32 kind, u32 highest, u32 lowest,
-                                                 u32 enable) {
+void BadBlockMgr::Selection::BlockRangeEnableSet(const BadBlockMgr& s, u32 kind, u32 highest, u32 lowest, u32 enable) {
   for (u64 blk = u64{highest} + 1; blk-- > lowest;)
     s.m_FlashProgAPI_p->BlockEnableSet(kind, static_cast<u32>(blk), enable);
 }

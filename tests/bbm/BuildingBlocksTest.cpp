@@ -167,7 +167,7 @@ TEST_F(BuildingBlocksTest, MaxBadBlocksCheckRunsTheDefaultChecksFirst) {
   host.SetFailPolicy(sim::FailPolicy::AlwaysGoOn);
   u16 rejected = 0xFF;
   EXPECT_FALSE(Checks::MaxBadBlocksCheck(*probe, 2, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                        Shown::Reversed, rejected));
+                                         Shown::Reversed, rejected));
   EXPECT_EQ(rejected, 0x1);
   EXPECT_TRUE(HasLine(host.EventLog(), "Found too many bad blocks: 3, on DUT4, max allowed is 2 \n"));
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
@@ -248,8 +248,8 @@ TEST_F(BuildingBlocksTest, MarkOffsetOverrideByRuleAndMainArea) {
       host.SetFeature("Bad Block Marker Offset", static_cast<u32>(c.value));
     Probe();
     if (c.fails)
-      EXPECT_HOST_ERROR(BadBlockMgr::MarkTables::MarkOffsetOverride(*probe, c.required, c.rules, c.ruleCount), ALG_ERR_SETTING,
-                        "Invalid setting for \"BB Marker Offset\"");
+      EXPECT_HOST_ERROR(BadBlockMgr::MarkTables::MarkOffsetOverride(*probe, c.required, c.rules, c.ruleCount),
+                        ALG_ERR_SETTING, "Invalid setting for \"BB Marker Offset\"");
     else
       BadBlockMgr::MarkTables::MarkOffsetOverride(*probe, c.required, c.rules, c.ruleCount);
     EXPECT_EQ(probe->GetBadBlockMarkOffset(), c.offset);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PartitionLayout.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+#include "schemes/partition/BBMgr_SkipMPF.h"
 
 namespace {
 using parttest::Partition;
@@ -51,10 +53,11 @@ TEST_P(PartitionGangTest, EachSocketHoldsEachPartitionsDataOnItsGoodBlocksFromTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PartitionGangTest,
-                         ::testing::Values(GangCase{"QmpOneWindow", 26, SetQmp, 0},
-                                           GangCase{"QmpWindowsOf5", 26, SetQmp, 5},
-                                           GangCase{"SmpOneWindow", 66, parttest::SetSmpPartitions, 0},
-                                           GangCase{"SmpWindowsOf7", 66, parttest::SetSmpPartitions, 7}),
+                         ::testing::Values(GangCase{"QmpOneWindow", BBMgr_QualcommMPF::kId, SetQmp, 0},
+                                           GangCase{"QmpWindowsOf5", BBMgr_QualcommMPF::kId, SetQmp, 5},
+                                           GangCase{"SmpOneWindow", BBMgr_SkipMPF::kId, parttest::SetSmpPartitions, 0},
+                                           GangCase{"SmpWindowsOf7", BBMgr_SkipMPF::kId, parttest::SetSmpPartitions,
+                                                    7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "PartitionLayout.h"
 #include "bbm/BbmTestUtil.h"
+#include "schemes/partition/BBMgr_SkipMPF.h"
 
 namespace {
 using bbmtest::HasLine;
@@ -12,7 +13,6 @@ using parttest::Partition;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-constexpr u32 kSkipMPF = 66;
 
 class SkipMPFTest : public rig::SchemeRig {
  protected:
@@ -37,7 +37,7 @@ class SkipMPFTest : public rig::SchemeRig {
 
 TEST_F(SkipMPFTest, TailsGoOutFromTheLastPartitionDownThenTheBlocksOutsideInAscendingOrder) {
   SetPartitions(parts);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   std::vector<u32> expected = {55, 54, 53, 52, 39, 38, 37, 36, 13, 12, 11, 0, 1, 14, 15};
   for (u32 blk = 56; blk < 64; ++blk) expected.push_back(blk);
   EXPECT_EQ(parttest::ProgramTakeOuts(host), expected);
@@ -51,13 +51,13 @@ TEST_F(SkipMPFTest, PagesBecomeBlocksWithTheLengthRoundedUp) {
   host.SetFeature("SMP Partition Number", 2);
   SetPartitionPages(1, 0, 4095, 4032);
   SetPartitionPages(2, 4096, 4096 + 191, 65);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   EXPECT_EQ(parttest::ProgramTakeOuts(host), (std::vector<u32>{66, 63}));
 }
 
 TEST_F(SkipMPFTest, NoPartitionTakesEveryBlockOutAndMapsNothing) {
   host.SetFeature("SMP Partition Number", 0);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   EXPECT_EQ(parttest::ProgramTakeOuts(host).size(), 64u);
   PowerUp({});
   EXPECT_EQ(Translate(0, 0), 0xFFFFFFFFu);
@@ -66,7 +66,7 @@ TEST_F(SkipMPFTest, NoPartitionTakesEveryBlockOutAndMapsNothing) {
 
 TEST_F(SkipMPFTest, DataMovesUpPastARunOfBadBlocksIntoTheTailAndBeyond) {
   SetPartitions({{8, 15, 6}, {18, 30, 3}});
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   EXPECT_FALSE(PowerUp({BlockSet{10, 11}, {}, {}, {}}));
   const u32 expected[] = {8, 9, 12, 13, 14, 15, 16, 17};
   for (u32 i = 0; i < 8; ++i) EXPECT_EQ(Translate(8 + i, 0), expected[i]) << 8 + i;
@@ -78,7 +78,7 @@ TEST_F(SkipMPFTest, MoreBadBlocksThanSparesReportsTheSocketButTheHostsAnswerIsNo
   SetPartitions({{8, 15, 6}, {18, 30, 3}});
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
   geometry.blkBadMax = 12;
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   // Partition 1 has 2 spare blocks and DUT 0 three bad ones; partition 2's 10 spares take DUT 2's ten.
   EXPECT_FALSE(PowerUp({BlockSet{10, 11, 13}, {}, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, {}}));
   EXPECT_TRUE(HasLine(host.EventLog(), "Not enough blocks in partition 0 on DUT4 \n"));
@@ -91,7 +91,7 @@ TEST_F(SkipMPFTest, MoreBadBlocksThanSparesReportsTheSocketButTheHostsAnswerIsNo
 TEST_F(SkipMPFTest, TheDefaultChecksDecideTheResult) {
   SetPartitions(parts);
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   EXPECT_TRUE(PowerUp({BlockSet{}, {0}, {}, {}}));
   EXPECT_TRUE(HasLine(host.EventLog(), "Block 0 is bad on Skt3"));
   EXPECT_EQ(Translate(2, 0), 0xFFFFFFFFu);
@@ -107,7 +107,7 @@ TEST_F(SkipMPFTest, TheSettingsOfTheGivenPartitionsAreMandatory) {
     SetPartitions(parts);
     host.SetFeature("SMP Partition 4 Start", 0);  // not asked for with three partitions
     host.ClearFeature(missing);
-    Construct(kSkipMPF);
+    Construct(BBMgr_SkipMPF::kId);
     EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, std::string("Missing parameter: ") + missing);
     scheme->DeleteObj();
     scheme = nullptr;
@@ -117,17 +117,17 @@ TEST_F(SkipMPFTest, TheSettingsOfTheGivenPartitionsAreMandatory) {
 TEST_F(SkipMPFTest, AnEndInTheLastBlockIsAcceptedAndOneBlockFurtherIsRefused) {
   host.SetFeature("SMP Partition Number", 1);
   SetPartitionPages(1, 0, 64 * 4 - 1, 4);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   scheme->DeleteObj();
   scheme = nullptr;
   SetPartitionPages(1, 0, 64 * 4, 4);
-  Construct(kSkipMPF);
+  Construct(BBMgr_SkipMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "Partition End Address exceeds device size.");
 }
 
 TEST_F(SkipMPFTest, MorePartitionsThanTheTableHoldsAreRefused) {
   host.SetFeature("SMP Partition Number", 29);
-  Construct(kSkipMPF);
+  Construct(BBMgr_SkipMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
                     "\"SMP Partition Number\" is 29, at most 28 partitions are supported.");
 }
@@ -141,7 +141,7 @@ class SkipMPFSettingsTest : public SkipMPFTest, public ::testing::WithParamInter
 
 TEST_P(SkipMPFSettingsTest, APartitionTableThatCannotBeWalkedIsRefused) {
   SetPartitions(GetParam().parts);
-  Construct(kSkipMPF);
+  Construct(BBMgr_SkipMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, GetParam().message);
   EXPECT_TRUE(host.BlockEnableChanges(BLOCK_OP_PROGRAM).empty());
 }
@@ -162,7 +162,7 @@ TEST_F(SkipMPFTest, TheMarkTableHasSixtyFourEntries) {
   host.SetFeature("Special BB Mark Valid", 1);
   host.SetFeature("Bad Block Marker Offset", 3);
   host.SetFeature("Bad Block Mark Masks", 2);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   ASSERT_TRUE(scheme->HasSpecialBBmark());
   const u16* table = scheme->GetSpecialBBmark();
   std::vector<u16> expected(64, SPMARK_NO_CHECK);
@@ -175,14 +175,14 @@ TEST_F(SkipMPFTest, AMarkPositionOutsideTheTableIsRefused) {
   SetPartitions(parts);
   host.SetFeature("Special BB Mark Valid", 1);
   host.SetFeature("Bad Block Marker Offset", 63);
-  Construct(kSkipMPF);
+  Construct(BBMgr_SkipMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
                     "Bad block mark position 63 is outside the mark table (64 entries)");
 }
 
 TEST_F(SkipMPFTest, TheDestructorReturnsTheMapsAndTheTable) {
   SetPartitions(parts);
-  Build(kSkipMPF);
+  Build(BBMgr_SkipMPF::kId);
   EXPECT_EQ(host.MemOutstanding(), 5u);
   scheme->DeleteObj();
   scheme = nullptr;
