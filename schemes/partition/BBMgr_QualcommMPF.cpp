@@ -10,11 +10,6 @@ const PartitionSchemeForm BBMgr_QualcommMPF::kForm = {Selection::UnusedBlockOrde
                                                       MarkCodeTable::kMarkTablePerSpareByte,
                                                       "Not enough blocks in partition %d on SKT %d \n"};
 
-BadBlockMgr* BBMgr_QualcommMPF::Construct(BB_SCHEME_PARAMS* params) {
-  return ConstructInPool<BBMgr_QualcommMPF>(params);
-}
-
-// All 16 entries are read and walked; unused ones pass over.
 u32 BBMgr_QualcommMPF::ReadPartitions() {
   QmpPartitionsRead(m_parts.Arrays(), kPartitions, kQmpPartitionSettings);
   return kPartitions;

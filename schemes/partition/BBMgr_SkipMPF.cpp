@@ -10,8 +10,6 @@ const PartitionSchemeForm BBMgr_SkipMPF::kForm = {Selection::UnusedBlockOrder::T
                                                   MarkCodeTable::kMarkTable64,
                                                   "Not enough blocks in partition %d on DUT%d \n"};
 
-BadBlockMgr* BBMgr_SkipMPF::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_SkipMPF>(params); }
-
 u32 BBMgr_SkipMPF::ReadPartitions() { return SmpPartitionsRead(m_parts.Arrays()); }
 
 BBMgr_SkipMPF::~BBMgr_SkipMPF() { ose::dbgprintf("BBMgr_SkipMPF: dtor\n"); }

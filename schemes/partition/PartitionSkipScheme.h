@@ -13,13 +13,16 @@ struct PartitionSchemeForm {
   const char* notEnoughFormat;  // partition, shown socket
 };
 
-// Scheme has a public `static const PartitionSchemeForm kForm` and a `u32 ReadPartitions()` that fills
-// m_parts and returns the number of entries in use.
+// Scheme has a public `static const PartitionSchemeForm kForm` and a public `u32 ReadPartitions()` that
+// fills m_parts and returns the number of entries in use.
 template <class Scheme, class Base, u32 N>
 class PartitionSkipScheme : public Base {
  public:
   static constexpr u32 kPartitions = N;
   using Base::Base;
+  static BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params) {
+    return BadBlockMgr::ConstructInPool<Scheme>(params);
+  }
 
   void Initialize() override {
     BadBlockMgr::Initialize();
