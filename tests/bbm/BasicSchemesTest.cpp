@@ -157,10 +157,7 @@ TEST_F(GangTest, ASocketTakenOutIsNotProgrammedAndTheBlockSelectionIsHonoured) {
 class FoldingScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return ConstructInPool<FoldingScheme>(&params);
-  }
+  using BadBlockMgr::ConstructInPool;
   void BlockNumTranslate(u32, u32 phys[MAX_SOCKET_NUM]) override {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = 0;
   }
@@ -176,7 +173,7 @@ class RigCheckTest : public SchemeRig {
   void Fold(u32 imgBlocks, const DutBlocks& bad) {
     geometry.imgBlocks = imgBlocks;
     host.SetImage(rig::PatternImage(geometry, imgBlocks));
-    scheme = FoldingScheme::Make(geometry, &host);
+    MakeScheme<FoldingScheme>();
     Start();
     PowerUp(bad);
   }

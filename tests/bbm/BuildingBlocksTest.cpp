@@ -20,8 +20,7 @@ using Translation = BadBlockMgr::Translation;
 class BuildingBlocksTest : public SchemeRig {
  protected:
   ProbeScheme& Probe(const DutBlocks& bad = {}) {
-    probe = ProbeScheme::Make(geometry, &host);
-    scheme = probe;
+    probe = MakeScheme<ProbeScheme>();
     Start();
     PowerUp(bad);
     return *probe;

@@ -13,10 +13,7 @@
 class ProbeScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static ProbeScheme* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return static_cast<ProbeScheme*>(ConstructInPool<ProbeScheme>(&params));
-  }
+  using BadBlockMgr::ConstructInPool;
 
   using BadBlockMgr::m_bbmark_offset;
   using BadBlockMgr::m_blk_bad_max;

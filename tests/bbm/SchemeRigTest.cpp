@@ -17,10 +17,7 @@ using rig::Mismatch;
 class WalkScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static WalkScheme* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return static_cast<WalkScheme*>(ConstructInPool<WalkScheme>(&params));
-  }
+  using BadBlockMgr::ConstructInPool;
 
   int ErrorBitsAllowedPerSector(int) override { return perPage; }
   int TotallyErrorBitsAllowedInBlock(int) override { return perBlock; }
@@ -110,8 +107,7 @@ class WalkScheme : public BBMgr_Skip {
 class SchemeRigTest : public rig::SchemeRig {
  protected:
   WalkScheme& Make() {
-    walk = WalkScheme::Make(geometry, &host);
-    scheme = walk;
+    walk = MakeScheme<WalkScheme>();
     return *walk;
   }
   void ProgramImage(const DutBlocks& bad = {}) {

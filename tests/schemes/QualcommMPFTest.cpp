@@ -13,22 +13,9 @@ using parttest::Partition;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-constexpr u32 kUnused = parttest::kQmpUnused;
-
-class QualcommMPFTest : public rig::SchemeRig {
+class QualcommMPFTest : public parttest::PartitionRig {
  protected:
-  void SetUp() override {
-    geometry.devBlocks = 64;
-    geometry.imgBlocks = 64;
-    geometry.blkBadMax = 8;
-  }
   void SetPartitions(const std::vector<Partition>& parts) { parttest::SetQmpPartitions(host, parts); }
-  u32 Translate(u32 logBlk, int dut) {
-    u32 phys[4] = {};
-    scheme->BlockNumTranslate(logBlk, phys);
-    return phys[dut];
-  }
-  const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
 
 TEST_F(QualcommMPFTest, EveryBlockWithoutPartitionDataIsTakenOutHighestFirstWithACommitPerPartition) {
@@ -118,41 +105,6 @@ TEST_F(QualcommMPFTest, TheDefaultChecksDecideTheResultAndKeepTheOldMaps) {
 
 // --- settings ---
 
-TEST_F(QualcommMPFTest, EveryOneOfTheFortyEightSettingsIsMandatory) {
-  for (const char* missing : {"QMP Partition 1 Start", "QMP Partition 7 End", "QMP Partition 16 Length"}) {
-    SetPartitions(parts);
-    host.ClearFeature(missing);
-    Construct(BBMgr_QualcommMPF::kId);
-    EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, std::string("Missing parameter: ") + missing);
-    scheme->DeleteObj();
-    scheme = nullptr;
-  }
-}
-
-struct BadTable {
-  std::vector<Partition> parts;
-  const char* message;
-};
-
-class QualcommMPFSettingsTest : public QualcommMPFTest, public ::testing::WithParamInterface<BadTable> {};
-
-TEST_P(QualcommMPFSettingsTest, APartitionTableThatCannotBeWalkedIsRefused) {
-  SetPartitions(GetParam().parts);
-  Construct(BBMgr_QualcommMPF::kId);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, GetParam().message);
-  EXPECT_TRUE(host.BlockEnableChanges(BLOCK_OP_PROGRAM).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, QualcommMPFSettingsTest,
-    ::testing::Values(BadTable{{{2, 65, 9}}, "Partition End Address exceeds device size."},
-                      BadTable{{{2, 13, 13}}, "Partition 1 holds more data than its blocks."},
-                      BadTable{{{20, 13, 0}}, "Partition 1 starts behind its end."},
-                      BadTable{{{2, 13, 9}, {13, 20, 2}}, "Partition 2 does not start behind the end of partition 1."},
-                      BadTable{{{16, 30, 9}, {2, 13, 2}}, "Partition 2 does not start behind the end of partition 1."},
-                      BadTable{{{2, 13, 9}, {kUnused, 0, 0}, {16, 20, 2}},
-                               "Partition 3 is used after an unused partition."}));
-
 TEST_F(QualcommMPFTest, AnEndAtTheDeviceSizePassesInitializeAndFailsTheMap) {
   SetPartitions({{2, 64, 9}});
   Build(BBMgr_QualcommMPF::kId);
@@ -172,47 +124,6 @@ TEST_F(QualcommMPFTest, AHostWithoutMemoryForTheMapsIsAnError) {
   host.SetMemAllocLimit(64 * 4 - 1);
   Construct(BBMgr_QualcommMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "No Enough Memory!");
-}
-
-// --- the mark-code table ---
-
-TEST_F(QualcommMPFTest, TheMarkTableHasAnEntryPerSpareByte) {
-  geometry.busWidth = 16;
-  geometry.mainWords = 1024;
-  geometry.spareWords = 32;
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 2);
-  host.SetFeature("Bad Block Mark Masks", 2);
-  Build(BBMgr_QualcommMPF::kId);
-  ASSERT_TRUE(scheme->HasSpecialBBmark());
-  const u16* table = scheme->GetSpecialBBmark();
-  std::vector<u16> expected(64, SPMARK_NO_CHECK);
-  expected[0] = expected[2] = SPMARK_BYTE0_FF_GOOD;
-  expected[63] = SPMARK_END;
-  EXPECT_EQ(std::vector<u16>(table, table + 64), expected);
-}
-
-TEST_F(QualcommMPFTest, AMarkPositionOutsideTheTableIsRefused) {
-  geometry.busWidth = 16;
-  geometry.mainWords = 1024;
-  geometry.spareWords = 32;
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 63);
-  Construct(BBMgr_QualcommMPF::kId);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
-                    "Bad block mark position 63 is outside the mark table (64 entries)");
-}
-
-TEST_F(QualcommMPFTest, TheDestructorReturnsTheMapsAndTheTable) {
-  SetPartitions(parts);
-  Build(BBMgr_QualcommMPF::kId);
-  EXPECT_EQ(host.MemOutstanding(), 5u);
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(host.MemOutstanding(), 0u);
-  EXPECT_NE(Debug().find("BBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\n"), std::string::npos);
 }
 
 }  // namespace

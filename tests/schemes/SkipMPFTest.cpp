@@ -13,26 +13,14 @@ using parttest::Partition;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-
-class SkipMPFTest : public rig::SchemeRig {
+class SkipMPFTest : public parttest::PartitionRig {
  protected:
-  void SetUp() override {
-    geometry.devBlocks = 64;
-    geometry.imgBlocks = 64;
-    geometry.blkBadMax = 8;
-  }
   void SetPartitionPages(u32 number, u32 start, u32 end, u32 length) {
     parttest::SetSmpPartitionPages(host, number, start, end, length);
   }
   void SetPartitions(const std::vector<Partition>& parts) {
     parttest::SetSmpPartitions(host, geometry.pagesPerBlock, parts);
   }
-  u32 Translate(u32 logBlk, int dut) {
-    u32 phys[4] = {};
-    scheme->BlockNumTranslate(logBlk, phys);
-    return phys[dut];
-  }
-  const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
 
 TEST_F(SkipMPFTest, TailsGoOutFromTheLastPartitionDownThenTheBlocksOutsideInAscendingOrder) {
@@ -102,18 +90,6 @@ TEST_F(SkipMPFTest, TheDefaultChecksDecideTheResult) {
 
 // --- settings ---
 
-TEST_F(SkipMPFTest, TheSettingsOfTheGivenPartitionsAreMandatory) {
-  for (const char* missing : {"SMP Partition Number", "SMP Partition 1 Start", "SMP Partition 3 Length"}) {
-    SetPartitions(parts);
-    host.SetFeature("SMP Partition 4 Start", 0);  // not asked for with three partitions
-    host.ClearFeature(missing);
-    Construct(BBMgr_SkipMPF::kId);
-    EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, std::string("Missing parameter: ") + missing);
-    scheme->DeleteObj();
-    scheme = nullptr;
-  }
-}
-
 TEST_F(SkipMPFTest, AnEndInTheLastBlockIsAcceptedAndOneBlockFurtherIsRefused) {
   host.SetFeature("SMP Partition Number", 1);
   SetPartitionPages(1, 0, 64 * 4 - 1, 4);
@@ -130,64 +106,6 @@ TEST_F(SkipMPFTest, MorePartitionsThanTheTableHoldsAreRefused) {
   Construct(BBMgr_SkipMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
                     "\"SMP Partition Number\" is 29, at most 28 partitions are supported.");
-}
-
-struct BadTable {
-  std::vector<Partition> parts;
-  const char* message;
-};
-
-class SkipMPFSettingsTest : public SkipMPFTest, public ::testing::WithParamInterface<BadTable> {};
-
-TEST_P(SkipMPFSettingsTest, APartitionTableThatCannotBeWalkedIsRefused) {
-  SetPartitions(GetParam().parts);
-  Construct(BBMgr_SkipMPF::kId);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, GetParam().message);
-  EXPECT_TRUE(host.BlockEnableChanges(BLOCK_OP_PROGRAM).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Tables, SkipMPFSettingsTest,
-                         ::testing::Values(BadTable{{{2, 13, 13}}, "Partition 1 holds more data than its blocks."},
-                                           BadTable{{{20, 13, 0}}, "Partition 1 starts behind its end."},
-                                           BadTable{{{2, 13, 9}, {13, 20, 2}},
-                                                    "Partition 2 does not start behind the end of partition 1."},
-                                           BadTable{{{16, 30, 9}, {2, 13, 2}},
-                                                    "Partition 2 does not start behind the end of partition 1."}));
-
-TEST_F(SkipMPFTest, TheMarkTableHasSixtyFourEntries) {
-  geometry.busWidth = 16;
-  geometry.mainWords = 1024;
-  geometry.spareWords = 32;
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 3);
-  host.SetFeature("Bad Block Mark Masks", 2);
-  Build(BBMgr_SkipMPF::kId);
-  ASSERT_TRUE(scheme->HasSpecialBBmark());
-  const u16* table = scheme->GetSpecialBBmark();
-  std::vector<u16> expected(64, SPMARK_NO_CHECK);
-  expected[0] = expected[3] = SPMARK_BYTE0_FF_GOOD;
-  expected[63] = SPMARK_END;
-  EXPECT_EQ(std::vector<u16>(table, table + 64), expected);
-}
-
-TEST_F(SkipMPFTest, AMarkPositionOutsideTheTableIsRefused) {
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 63);
-  Construct(BBMgr_SkipMPF::kId);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
-                    "Bad block mark position 63 is outside the mark table (64 entries)");
-}
-
-TEST_F(SkipMPFTest, TheDestructorReturnsTheMapsAndTheTable) {
-  SetPartitions(parts);
-  Build(BBMgr_SkipMPF::kId);
-  EXPECT_EQ(host.MemOutstanding(), 5u);
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(host.MemOutstanding(), 0u);
-  EXPECT_NE(Debug().find("BBMgr_SkipMPF: dtor\nBBMgr_Skip: dtor\n"), std::string::npos);
 }
 
 }  // namespace
