@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -110,10 +111,12 @@ class SchemeRigTest : public rig::SchemeRig {
     walk = MakeScheme<WalkScheme>();
     return *walk;
   }
-  void ProgramImage(const DutBlocks& bad = {}) {
+  // An image of 8 blocks programmed after the power-up; setUp sets the scheme's answers first.
+  void ProgramImage(const DutBlocks& bad = {}, const std::function<void(WalkScheme&)>& setUp = nullptr) {
     host.SetImage(rig::PatternImage(geometry, 8));
     geometry.imgBlocks = 8;
     Make();
+    if (setUp) setUp(*walk);
     Start();
     PowerUp(bad);
     Program();
@@ -186,12 +189,7 @@ TEST_F(SchemeRigTest, TheFullEraseLeavesBadBlocksAndTheSchemesEraseOnlyItsLogica
 // --- pre-programmed blocks ---
 
 TEST_F(SchemeRigTest, APreProgrammedBlockIsWrittenFirstAtItsPhysicalBlockAndTheWalkPassesItOver) {
-  host.SetImage(rig::PatternImage(geometry, 8));
-  geometry.imgBlocks = 8;
-  Make().preProg = true;
-  Start();
-  PowerUp({});
-  Program();
+  ProgramImage({}, [](WalkScheme& s) { s.preProg = true; });
   const std::vector<u8>& image = host.Image();
   const std::size_t offset = std::size_t{WalkScheme::kPreProgBlock} * geometry.BlockBytes();
   EXPECT_EQ(Device(0).at({WalkScheme::kPreProgPhysical, 0}),
@@ -247,13 +245,8 @@ TEST_F(SchemeRigTest, ARefusedSchemeScanLeavesTheDefaultScansResult) {
 // --- blocks to mark, power-down ---
 
 TEST_F(SchemeRigTest, BlocksToMarkAreBadFromThePowerUpOnAndTheFirstProgramWritesTheirMarkPages) {
-  host.SetImage(rig::PatternImage(geometry, 4));
-  geometry.imgBlocks = 4;
-  Make().markBlocks = true;
-  Start();
-  PowerUp({});
+  ProgramImage({}, [](WalkScheme& s) { s.markBlocks = true; });
   EXPECT_EQ(badBlocks, (DutBlocks{BlockSet{7}, {8}, {9}, {10}}));
-  Program();
   const std::vector<u8> zeros(geometry.PageBytes(), 0x00);
   EXPECT_EQ(Device(0).at({7, 0}), zeros);
   EXPECT_EQ(Device(0).at({7, 1}), zeros);
