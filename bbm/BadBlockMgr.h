@@ -243,7 +243,7 @@ class BadBlockMgr {
   class PageData;            // PageData.h: pages in the host window, per-socket pages
 
  protected:
-  // Every registered constructor is this one; a scheme over the budget does not build.
+  // Every registered constructor builds through this; a scheme over the budget does not compile.
   template <class Scheme>
   static BadBlockMgr* ConstructInPool(BB_SCHEME_PARAMS* p) {
     static_assert(sizeof(Scheme) <= kSchemeBudget, "the scheme object must fit the scheme budget");
