@@ -2,22 +2,23 @@
 
 #include <algorithm>
 
+#include "bbm/MarkTables.h"
 #include "bbm/SchemeRegistration.h"
 #include "ose/Ose.h"
 
 namespace {
 constexpr u32 kLargePageMainWords = 2048;
-constexpr BadBlockMgr::MarkOffsetRule kMarkOffsets[] = {{1, 48}};
+constexpr BadBlockMgr::MarkTables::MarkOffsetRule kMarkOffsets[] = {{1, 48}};
 }  // namespace
 
-BB_SCHEME_REGISTRATION(None, "None", "BBMgr_None.cpp", 0, BBMgr_None::Construct)
+BB_SCHEME_REGISTRATION(None, "None", "BBMgr_None.cpp", BBMgr_None::kId, BBMgr_None::Construct)
 
 BBMgr_None::BBMgr_None(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
                        FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
                        u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset)
     : BadBlockMgr(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits, dieAvailStart,
                   dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset) {
-  MarkOffsetOverride(kLargePageMainWords, kMarkOffsets, 1);
+  MarkTables::MarkOffsetOverride(*this, kLargePageMainWords, kMarkOffsets, 1);
 }
 
 BadBlockMgr* BBMgr_None::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_None>(params); }

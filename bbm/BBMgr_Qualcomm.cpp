@@ -3,7 +3,8 @@
 #include "bbm/SchemeRegistration.h"
 #include "ose/Ose.h"
 
-BB_SCHEME_REGISTRATION(Qualcomm, "Qualcomm MSM6100 style", "BBMgr_Qualcomm.cpp", 6, BBMgr_Qualcomm::Construct)
+BB_SCHEME_REGISTRATION(Qualcomm, "Qualcomm MSM6100 style", "BBMgr_Qualcomm.cpp", BBMgr_Qualcomm::kId,
+                       BBMgr_Qualcomm::Construct)
 
 BadBlockMgr* BBMgr_Qualcomm::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Qualcomm>(params); }
 

@@ -5,6 +5,7 @@
 class BBMgr_Qualcomm : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
+  static constexpr u32 kId = 6;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
   void NewImageDataNotify() override;

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "bbm/SchemeRegistration.h"
+#include "bbm/Translation.h"
 #include "ose/Ose.h"
 
 namespace {
 constexpr u16 kEveryDut = 0xF;
 }  // namespace
 
-BB_SCHEME_REGISTRATION(Skip, "Skip Bad Blocks", "BBMgr_Skip.cpp", 1, BBMgr_Skip::Construct)
+BB_SCHEME_REGISTRATION(Skip, "Skip Bad Blocks", "BBMgr_Skip.cpp", BBMgr_Skip::kId, BBMgr_Skip::Construct)
 
 BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip>(params); }
 
@@ -17,7 +18,7 @@ void BBMgr_Skip::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) { Block
 
 void BBMgr_Skip::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from) {
   // Inactive sockets too: a translation past the device end is wrong whoever takes part.
-  SkipWalk(logBlk, phys, from, kEveryDut);
+  Translation::SkipWalk(*this, logBlk, phys, from, kEveryDut);
 }
 
 // Every socket within the allowed number of bad blocks holds every logical block.

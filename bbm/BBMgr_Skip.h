@@ -5,6 +5,9 @@
 class BBMgr_Skip : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
+  static constexpr u32 kId = 1;
+  // The same scheme registered under the large-page name.
+  static constexpr u32 kLargepageId = 181;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override;

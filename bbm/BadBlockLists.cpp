@@ -1,5 +1,6 @@
 // The per-socket bad-block lists, the default checks after a scan and their event-log report.
 #include <algorithm>
+#include <cstdarg>
 #include <string>
 
 #include "SourcePos.h"
@@ -52,6 +53,15 @@ u32 BadBlockMgr::GetBadBlockTable(u32 nDUT, u32** out) {
   for (u32 i = 0; i < m_usBadBlkFound[nDUT]; ++i) m_pBBTableBuf[i] = m_pBadBlkTable[nDUT][i].dwBlkNum;
   *out = m_pBBTableBuf.get();
   return m_usBadBlkFound[nDUT];
+}
+
+bool BadBlockMgr::SocketFailReport(int dut, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string reason = bbm::FormatV(format, args);
+  va_end(args);
+  m_FlashProgAPI_p->EvtLogPost(reason.c_str());
+  return !m_FlashProgAPI_p->DUTFailReport(AlgorithmTypes::DEV_OP_DEVICE, static_cast<u8>(1u << dut), 0, 1);
 }
 
 // The reason the default checks reject DUT d, or null.

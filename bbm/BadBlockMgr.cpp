@@ -8,6 +8,8 @@
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
 #include "bbm/BbmText.h"
+#include "bbm/PageData.h"
+#include "bbm/Translation.h"
 #include "ose/Ose.h"
 
 namespace {
@@ -88,6 +90,8 @@ void BadBlockMgr::FailF(u32 code, u16 line, const char* file, const char* format
   Fail(code, line, file, msg.c_str());
 }
 
+void BadBlockMgr::NoHostMemory() const { Fail(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!"); }
+
 u32 BadBlockMgr::NumWordsProgPerPageGet(u32, u32) {
   return m_prog_spare_area != 0 ? m_page_size + m_spare_sz_words : m_page_size;
 }
@@ -100,7 +104,7 @@ void BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX
   const u64 imageBytes = u64{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes;
   const bool walked = blk < NumBlocksProgGet() || blk < NumBlocksReadGet();
   if (offset >= imageBytes || !walked || page >= m_pages_per_blk) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
-  u8* pageData = PageInWindow(offset, window);
+  u8* pageData = PageData::PageInWindow(*this, offset, window);
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = pageData;
 }
 
@@ -124,7 +128,7 @@ int BadBlockMgr::GetNumBlocksPreProg() { return 0; }
 u32 BadBlockMgr::GetPreProgBlock(u32, u32*) { return kNoBlock; }
 
 void BadBlockMgr::BlockNumTranslate_Skip(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from) {
-  SkipWalk(logBlk, phys, from, ActiveDUTMaskGet());
+  Translation::SkipWalk(*this, logBlk, phys, from, ActiveDUTMaskGet());
 }
 
 bool BadBlockMgr::BBMDisturbBlankCheck() { return false; }

@@ -1,11 +1,13 @@
 #pragma once
-// The abstract bad-block handling scheme: the one face a scheme shows to StdNand, the registry of schemes,
-// and the steps schemes share.
+// The abstract bad-block handling scheme: the one face a scheme shows to StdNand, the registry of schemes and
+// the per-socket bad-block lists. The toolkit schemes are assembled from lives in the bbm/ headers of its
+// parts (declared at the end of the class).
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "AlgErrors.h"
+#include "HostMemory.h"
 #include "ImagePageInfo.h"
 #include "ProgAPI.h"
 #include "Types.h"
@@ -77,6 +79,9 @@ class BadBlockMgr {
   using BBSchemeCtor = BadBlockMgr* (*)(BB_SCHEME_PARAMS* params);
 
   static constexpr int kMaxBBSchemes = 256;
+  // The most pool memory one scheme object may take; ConstructInPool holds every scheme to it and StdNand
+  // checks that it fits the pool beside the algorithm and its hardware interface.
+  static constexpr std::size_t kSchemeBudget = 0x3000;
 
   BadBlockMgr(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
               FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
@@ -91,47 +96,95 @@ class BadBlockMgr {
   void DeleteObj();
 
   // --- the table of virtual operations; the order binds ---
+  // StdNand calls each from its own operations, in the host's process; "socket" is the DUT index 0 to 3.
+
+  // Once, right after GetBadBlockMarkOffset: a scheme reads its settings here, after the base.
   virtual void Initialize();
+  // Each socket's physical block of logical block logBlk; asked only below NumBlocksProgGet() (program,
+  // verify, erase, blank check) or NumBlocksReadGet() (read).
   virtual void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) = 0;
+  // The logical blocks program, verify, erase and blank check walk.
   virtual u32 NumBlocksProgGet() = 0;
+  // The logical blocks a read walks (and a verify bounded like a read).
   virtual u32 NumBlocksReadGet() = 0;
+  // Bus words programmed and verified for that page: the main area, and the spare area once initialised.
   virtual u32 NumWordsProgPerPageGet(u32 blk, u32 page);
+  // Bus words read back for that page.
   virtual u32 NumWordsReadPerPageGet(u32 blk, u32 page);
+  // The data to program or verify: one gang buffer in every entry, or per socket (null: that socket skips).
   virtual void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window);
+  // Where in the window a page read back goes; null skips the page.
   virtual void PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& window);
+  // After each scan, per bad block in ascending order with the sockets it is bad on; nonzero fails with 553.
   virtual int ReportBadBlock(u16 dutMask, u32 blk);
+  // The scan's per-block array (bit i: bad on socket i), after the ReportBadBlock calls; result unused.
   virtual int ReportBackBadBlock(u8* info);
+  // New devices: after each scan, before the first ReportBadBlock; empties the lists.
   virtual void NewDevicesNotify();
+  // All bad blocks reported; true when a socket report was answered "end" (StdNand then fails with 553).
   virtual bool BadBlocksReadNotify();
+  // New image data: after Initialize and at the end of a read.
   virtual void NewImageDataNotify();
+  // Before Initialize; nonzero (its low 8 bits) replaces StdNand's bad-block-mark offset.
   virtual u32 GetBadBlockMarkOffset();
+  // After ReportBackBadBlock: the lists on the event log.
   virtual void PostBadBlockInfo();
+  // At power-up: per socket a list of blocks to mark and the mark page; 2 = nothing to mark, 0 = StdNand
+  // writes the marks, other = the blocks count as bad unwritten. The lists live until the clean-up.
   virtual int GetBlocksToMarkBad(int* counts, u32** lists, u8* markPage, int* markPageCount);
+  // At power-down with the arrays GetBlocksToMarkBad filled.
   virtual void CleanUpGetBlocksToMarkBad(int* counts, u32** lists);
+  // 1 = before programming, StdNand fills the first two pages of every initial bad block with 0x00.
   virtual int FillBadBlocksWithZeros();
+  // 1 = such a block is erased before it is filled.
   virtual int EraseBadBlockBeforeFillWithZeros();
+  // Asked anew at each use: true = GetSpecialBBmark's table replaces StdNand's mark checks.
   virtual bool HasSpecialBBmark();
+  // The scheme's SPECIAL_BBMARK_E table, one code per spare bus word, ending with SPMARK_END.
   virtual u16* GetSpecialBBmark();
+  // Blocks StdNand programs and verifies before the image.
   virtual int GetNumBlocksPreProg();
+  // The index-th of them: each socket's physical block and its logical number (at or past the image's
+  // blocks: StdNand passes it over).
   virtual u32 GetPreProgBlock(u32 index, u32 phys[MAX_SOCKET_NUM]);
+  // Service: the skip walk from `from`; error 40 only for active sockets.
   virtual void BlockNumTranslate_Skip(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from);
+  // Service: byte-order copy of n bytes in units of `width` bits (0: the bus); in place when dst is null.
   virtual void BBMgr_SwapEndian(u8* src, u32 n, u8* dst, u8 width);
+  // True: the blank check asks PageDataGet what each page must hold instead of expecting 0xFF.
   virtual bool BBMDisturbBlankCheck();
+  // Service: copies n 16-bit table entries read from the device for a bus of `width` bits.
   virtual void BBTable_Flexmemcpy(u8* dst, u8* src, u32 n, u8 width);
+  // Once after Initialize when "bad block detection" is set: how the scan reads marks (BBMARK_STYLE_E).
   virtual int BB_QueryStyle();
+  // Called first by a scheme-style scan; the result is not used.
   virtual int BB_InitialHandleBBMark();
+  // Page-check style: the check-th page of block blk to read, with compare data and mask; 0 = none.
   virtual int BB_MarkQueryPage(int check, int blk, int& page, u16* compData, u16* compMask);
+  // Page-check style: the page read for that check; low byte nonzero = bad; an active socket's bit in the
+  // high byte ends the whole pass.
   virtual u16 BB_MarkAnalyzePageResult(int check, int blk, u16* result);
+  // Page-check style: pages checked per block.
   virtual int BB_MarkGetNumPages(int blk);
+  // Table style: the index-th device page holding the scheme's stored table.
   virtual int BB_TableQueryPage(int index, int& blk, int& page);
+  // Table style: that page as read from each socket; 0 ends the table loop.
   virtual int BB_TableAnalyzeResult(int index, u16* buf[MAX_SOCKET_NUM]);
+  // Table style: pages of the stored table.
   virtual int BB_TableGetNumPages();
+  // After a page-check or table scan: fills StdNand's per-block socket masks; true = the default scan is skipped.
   virtual bool BB_GetBadBlockInfo(u8* info);
+  // Not called by the system.
   virtual int GetPIValue(u32* value, u32 index);
+  // The on-chip ECC setting StdNand applies while it works on block blk.
   virtual int QueryExpOnChipECCState(int blk);
+  // True: erase goes block by block through BlockNumTranslate instead of erasing the whole device.
   virtual bool NeedBBMStyleErase();
+  // Bit errors a verify allows per page of block blk; StdNand takes the smaller (unsigned), -1 = no limit.
   virtual int ErrorBitsAllowedPerSector(int blk);
+  // Bit errors per block and socket on the state-machine and streaming paths; from 0x0FFFFFFF up = no limit.
   virtual int TotallyErrorBitsAllowedInBlock(int blk);
+  // Ends through DeleteObj; a scheme's destructor writes its trace line and frees nothing by hand.
   virtual ~BadBlockMgr();
 
   // --- registry ---
@@ -166,78 +219,34 @@ class BadBlockMgr {
   };
   static u32 ShownSocket(int dut, SocketShown form);
 
-  // A view of a scheme's partition arrays; a start of kPartitionUnused passes the entry over.
-  struct PartitionTable {
-    const u32* start;
-    const u32* end;  // inclusive
-    const u32* length;
-    u32 count;
-  };
-  static constexpr u32 kPartitionUnused = 0xFFFFFFFFu;
   static constexpr u32 kNoBlock = 0xFFFFFFFFu;
+  // A partition start that passes the entry over.
+  static constexpr u32 kPartitionUnused = 0xFFFFFFFFu;
 
-  // The checks of RBA_UBA_Check, one bit each, in the order they run.
-  enum RBA_UBA_CHECK_E : u32 {
-    RBA_UBA_IMAGE_IN_DEVICE = 1u << 0,
-    RBA_UBA_UBA_IN_DEVICE = 1u << 1,
-    RBA_UBA_RBA_IN_DEVICE = 1u << 2,
-    RBA_UBA_RBA_AT_END = 1u << 3,
-    RBA_UBA_UBA_OUTSIDE_RBA = 1u << 4,
-    RBA_UBA_SECOND_ABOVE_UBA = 1u << 5,
-    RBA_UBA_SECOND_BELOW_RBA = 1u << 6,
-    RBA_UBA_ALL = 0x7Fu,
-  };
-  struct RbaUbaArea {
-    u32 rbaStart;
-    u32 rbaSize;
-    u32 ubaStart;
-    u32 secondPartStart;  // only for the two second-partition checks
-  };
-
-  enum class SpareSizeUnit { Bytes, Words };
-
-  struct MarkOffsetRule {
-    u32 value;   // of "Bad Block Marker Offset"
-    u32 offset;  // the mark offset it selects
-  };
-
-  // The forms of a scheme's own mark-code table.
-  struct SpecialBBmarkForm {
-    u32 entries;           // SPMARK_END included; 0 = one entry per spare-area byte
-    bool offsetMandatory;  // "Bad Block Marker Offset" must be given
-    bool readValid;        // "Special BB Mark Valid" decides whether the offset entry is set
-    bool word5Always;      // else word 5 only on 512-byte main areas
-    u16 codeForOtherMask;  // 16-bit bus, "Bad Block Mark Masks" other than 0, 1, 2
-  };
-  static const SpecialBBmarkForm kMarkTableSkipBBMark;
-  static const SpecialBBmarkForm kMarkTablePerSpareByte;
-  static const SpecialBBmarkForm kMarkTable64;
-
-  // Where a partition scheme keeps its settings, `capacity` entries each; blocks receives end - start + 1.
-  struct PartitionArrays {
-    u32* start;
-    u32* end;  // inclusive
-    u32* length;
-    u32* blocks;
-    u32 capacity;
-    PartitionTable Table(u32 count) const { return {start, end, length, count}; }
-  };
-  // How a scheme of the QMP family names its settings: "<prefix> <N> Start", " End", " Length".
-  struct QmpSettingsForm {
-    const char* prefix;
-    u32 firstNumber;  // N of the first table entry
-  };
+  // --- the partition settings readers; bbm/Partitions.h has the tables they fill ---
+  struct PartitionTable;
+  struct PartitionArrays;
+  struct QmpSettingsForm;
   static const QmpSettingsForm kQmpPartitionSettings;
 
-  // The order in which DisableUnusedBlocks takes blocks out of programming.
-  enum class UnusedBlockOrder {
-    TailsThenOutside,  // each spare tail from the last partition down, then the blocks outside, one commit
-    GapsDescending,    // every block outside the partitions' data, highest first, one commit per table entry
-  };
+  // --- the toolkit: steps that take the scheme they serve, and components a scheme owns; each in its bbm/
+  // header. Only schemes use them. ---
+  class Translation;      // Translation.h: the skip walk, the replacement lookup
+  class SchemeChecks;     // SchemeChecks.h: the bad-block limit, reserved and user areas, large-page devices
+  class MarkTables;       // MarkTables.h: the mark-offset override
+  class MarkCodeTable;    // MarkTables.h: a scheme's own mark-code table
+  class Selection;        // Selection.h: the host's block selection
+  template <u32 N>
+  struct PartitionSettings;  // Partitions.h: a scheme's partition table
+  class PartitionMaps;       // Partitions.h: per-socket partition maps
+  class WorkSpace;           // WorkSpace.h: the host's work space
+  class PageData;            // PageData.h: pages in the host window, per-socket pages
 
  protected:
+  // Every registered constructor builds through this; a scheme over the budget does not compile.
   template <class Scheme>
   static BadBlockMgr* ConstructInPool(BB_SCHEME_PARAMS* p) {
+    static_assert(sizeof(Scheme) <= kSchemeBudget, "the scheme object must fit the scheme budget");
     return new (ALIGNED_BUF_POOL)
         Scheme(p->dwDevBlocks, p->dwImgBlocks, p->dwPagesPerBlock, p->dwBlkBadMax, p->dwMainWords, p->dwSpareWords,
                p->pProgAPI, p->ucBusWidth, p->dwDieAvailStart, p->dwDieImgStart, p->dwDieAvailEnd, p->dwDieImgEnd,
@@ -251,33 +260,16 @@ class BadBlockMgr {
   [[noreturn]] void FailF(u32 code, u16 line, const char* file, const char* format, ...) const
       __attribute__((format(printf, 5, 6)));
 
-  // --- building blocks ---
   // Posts the reason and reports DUT d to the host; true when the host ends the operation.
   bool SocketFailReport(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  // The logBlk-th good block of each DUT at or after `from`; error 40 for a DUT of checkedDuts at or past
-  // the device end.
-  void SkipWalk(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from, u16 checkedDuts);
-  // Per DUT, each partition's logical blocks over its good blocks; badCounts (one row of badCountStride
-  // entries per DUT, may be null) receives the listed bad blocks of each partition.
-  void PartitionSkipMap(const PartitionTable& parts, u32* const maps[MAX_SOCKET_NUM], u32* badCounts,
-                        u32 badCountStride, const char* notEnoughFormat, SocketShown shown);
-  // Each DUT's listed block logBlk becomes its entry of the replacement table.
-  void ReplacementLookup(u32 logBlk, u32 phys[MAX_SOCKET_NUM], const u32* const replacement[MAX_SOCKET_NUM]);
-  // The default checks, then the scheme's limit; rejected collects the DUTs over it.
-  bool MaxBadBlocksCheck(u32 limit, const char* format, SocketShown shown, u16& rejected);
-  void RBA_UBA_Check(const RbaUbaArea& area, u32 checks);
-  void LargePageCheck(SpareSizeUnit unit);
-  void MarkOffsetOverride(u32 requiredMainWords, const MarkOffsetRule* rules, u32 ruleCount);
-  void SpecialBBmarkTable(u16*& table, const SpecialBBmarkForm& form);
-  // Returns a mark table taken from host memory, if any.
-  void SpecialBBmarkTableFree(u16*& table);
-  // BlockEnableSet of one kind for blocks highest down to lowest.
-  void BlockRangeEnableSet(u32 kind, u32 highest, u32 lowest, u32 enable);
-  // Programming off for every block that holds no partition's data (the spare tails, the gaps and the blocks
-  // outside all partitions), in the given order; gaps (may be null) receives per entry the tail (first order)
-  // or the blocks below the entry's start (second order).
-  void DisableUnusedBlocks(const PartitionTable& parts, UnusedBlockOrder order = UnusedBlockOrder::TailsThenOutside,
-                           u32* gaps = nullptr);
+  // `count` elements of host memory; error 553 "No Enough Memory!" when the host has none.
+  template <class T>
+  HostMem<T> HostMemGet(u32 count) const {
+    HostMem<T> memory(m_FlashProgAPI_p, count);
+    if (!memory) NoHostMemory();
+    return memory;
+  }
+
   // The mandatory Start, End and Length of table entries 0 to count - 1, each partition checked as it comes
   // (QmpPartitions.cpp).
   void QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form);
@@ -287,28 +279,11 @@ class BadBlockMgr {
   // Refuses (error 553) a partition that is used after an unused one, lies before or across the previous one
   // or holds more data than its blocks; number is how the settings count the entry.
   void PartitionFitCheck(const PartitionTable& parts, u32 index, u32 number);
-  // Four per-DUT maps of m_dev_blocks entries from host memory, each taken once and preset to kNoBlock.
-  void MapTablesAlloc(u32* maps[MAX_SOCKET_NUM]);
-  void MapTablesFree(u32* maps[MAX_SOCKET_NUM]);
-  // Each DUT's map entry of logBlk; error 40 past the maps.
-  void MapTablesTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32* const maps[MAX_SOCKET_NUM]) const;
-  // The host's work space; error 545 when it is below minBytes.
-  u8* WorkSpaceTables(u32 minBytes, u32* size);
-  // DATA_MODE_SET with DUT d's copy at base + d x dutStride + page x m_page_sz_bytes.
-  void PerDutPageData(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], u8* base, u32 dutStride, u32 page) const;
-  // Where the page at image offset `offset` lies in the window; error 40 unless the whole page lies inside it.
-  u8* PageInWindow(u64 offset, const ImagePageInfo& window) const;
 
  private:
-  u32 SkipWalkDut(int dut, u32 logBlk, u32 from) const;
-  void MapPartition(int dut, u32 start, u32 end, u32* map) const;
-  u32 CountListed(int dut, u32 first, u32 last) const;
+  [[noreturn]] void NoHostMemory() const;
   const char* BadBlockReason(int dut) const;
   std::string BadBlockLine(int dut, u32 bufferSize) const;
-  void SetMarkEntry(u16* table, u32 entries, u32 index, u16 code) const;
-  void DisableBlocks(u64 lowest, u64 endExclusive);
-  void DisableGapsDescending(const PartitionTable& parts, u32* gaps);
-  void DisableTailsThenOutside(const PartitionTable& parts, u32* gaps);
   void LogSpareAreaSetting();
   void AllocateLists();
 

@@ -1,9 +1,8 @@
-// What the partition schemes share beyond their settings: the checks that keep a partition table walkable
-// and the per-socket maps in host memory.
+#include "bbm/Partitions.h"
+
 #include <algorithm>
 
 #include "SourcePos.h"
-#include "bbm/BadBlockMgr.h"
 
 namespace {
 constexpr char kSrcFile[] = "..\\partitions.cpp";
@@ -23,25 +22,58 @@ void BadBlockMgr::PartitionFitCheck(const PartitionTable& parts, u32 index, u32 
     FailF(ALG_ERR_SETTING, SRC_POS, "Partition %u does not start behind the end of partition %u.", number, number - 1);
 }
 
-void BadBlockMgr::MapTablesAlloc(u32* maps[MAX_SOCKET_NUM]) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    if (maps[dut] != nullptr) continue;
-    void* memory = m_FlashProgAPI_p->MemAlloc(m_dev_blocks * static_cast<u32>(sizeof(u32)));
-    if (memory == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-    maps[dut] = static_cast<u32*>(memory);
-    // Until the first scan every logical block addresses itself.
-    std::fill_n(maps[dut], m_dev_blocks, kNoBlock);
+void BadBlockMgr::PartitionMaps::Alloc(const BadBlockMgr& s) {
+  for (HostMem<u32>& map : m_maps) {
+    if (map) continue;
+    map = s.HostMemGet<u32>(s.m_dev_blocks);
+    // Until the first scan no logical block has a physical one.
+    std::fill_n(map.Get(), s.m_dev_blocks, kNoBlock);
   }
 }
 
-void BadBlockMgr::MapTablesFree(u32* maps[MAX_SOCKET_NUM]) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    if (maps[dut] != nullptr) m_FlashProgAPI_p->MemFree(maps[dut]);
-    maps[dut] = nullptr;
+void BadBlockMgr::PartitionMaps::Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const {
+  if (logBlk >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = m_maps[dut][logBlk];
+}
+
+u32 BadBlockMgr::PartitionMaps::CountListed(const BadBlockMgr& s, int dut, u32 first, u32 last) {
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  return static_cast<u32>(std::count_if(list, list + s.m_usBadBlkFound[dut], [first, last](const BadBlkTable& e) {
+    return e.dwBlkNum >= first && e.dwBlkNum <= last;
+  }));
+}
+
+void BadBlockMgr::PartitionMaps::MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) {
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  const u32 listed = s.m_usBadBlkFound[dut];
+  u32 pos = 0;
+  u32 phys = start;
+  for (u64 logBlk = start; logBlk <= end; ++logBlk) {
+    // Entries behind the cursor (before the partition, or a block listed twice) are passed over.
+    for (; pos < listed && list[pos].dwBlkNum <= phys; ++pos)
+      if (list[pos].dwBlkNum == phys) ++phys;
+    map[logBlk] = phys++;
   }
 }
 
-void BadBlockMgr::MapTablesTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32* const maps[MAX_SOCKET_NUM]) const {
-  if (logBlk >= m_dev_blocks) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = maps[dut][logBlk];
+void BadBlockMgr::PartitionMaps::PartitionSkipMap(BadBlockMgr& s, const PartitionTable& parts, u32* badCounts,
+                                                  u32 badCountStride, const char* notEnoughFormat, SocketShown shown) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    u32* map = m_maps[dut].Get();
+    std::fill_n(map, s.m_dev_blocks, kNoBlock);
+    u32* counts = badCounts != nullptr ? badCounts + dut * badCountStride : nullptr;
+    if (counts != nullptr) std::fill_n(counts, parts.count, 0u);
+    for (u32 j = 0; j < parts.count; ++j) {
+      const u32 start = parts.start[j];
+      const u32 end = parts.end[j];
+      if (start == kPartitionUnused) continue;
+      const u32 bad = CountListed(s, dut, start, end);
+      if (counts != nullptr) counts[j] = bad;
+      if (bad > end - start + 1 - parts.length[j])
+        s.SocketFailReport(dut, notEnoughFormat, static_cast<int>(j), static_cast<int>(ShownSocket(dut, shown)));
+      if (end >= s.m_dev_blocks) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: endPart<m_dev_blocks");
+      if (static_cast<s32>(start) < 0) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: logBlock>=0");
+      MapPartition(s, dut, start, end, map);
+    }
+  }
 }

@@ -1,4 +1,31 @@
 #pragma once
+// The schemes of this build in registry order, which is the order of the listing and of the lookup.
+// A scheme joins with one row, placed where its registry position puts it; each row names the tag of the
+// scheme file's BB_SCHEME_REGISTRATION line.
+#include <cstddef>
+
+#define BB_SCHEME_ROWS(ROW) \
+  ROW(None)                 \
+  ROW(Skip)                 \
+  ROW(SkipMPF)              \
+  ROW(Qualcomm)             \
+  ROW(QualcommMPF)          \
+  ROW(ReadBack)             \
+  ROW(SkipLargepage)
+
+using BBSchemeRegistration = int (*)();
+// Empties the registry, then runs the registrations in their order.
+void BBSchemesRegister(const BBSchemeRegistration* rows, std::size_t count);
+
+#define BB_SCHEME_LIST_DECLARE(tag) int BBSchemeRegister_##tag();
+#define BB_SCHEME_LIST_ENTRY(tag) BBSchemeRegister_##tag,
+// Defines `void name()`, which builds the registry from the rows of ROWS.
+#define BB_SCHEME_LIST(name, ROWS)                                            \
+  ROWS(BB_SCHEME_LIST_DECLARE)                                                \
+  void name() {                                                               \
+    static const BBSchemeRegistration kRows[] = {ROWS(BB_SCHEME_LIST_ENTRY)}; \
+    BBSchemesRegister(kRows, sizeof kRows / sizeof kRows[0]);                 \
+  }
 
 // The registry as a freshly loaded module builds it: empty, then every scheme in registry order.
 void BBSchemesStaticInit();

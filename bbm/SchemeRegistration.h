@@ -1,6 +1,6 @@
 #pragma once
 // What every scheme file holds to be found in the registry: its record, its query function and the
-// registration run by the module's start-up (SchemeList.cpp names it).
+// registration run by the module's start-up (the row in SchemeList.h names it).
 #include "bbm/BadBlockMgr.h"
 
 struct BBSchemeRecord {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "SourcePos.h"
-#include "bbm/BadBlockMgr.h"
+#include "bbm/Partitions.h"
 #include "bbm/BbmText.h"
 
 namespace {

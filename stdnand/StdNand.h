@@ -9,6 +9,7 @@
 #include "DeviceFlags.h"
 #include "DeviceRecords.h"
 #include "FlashAlg64.h"
+#include "HostMemory.h"
 #include "NandRecords.h"
 #include "bbm/BadBlockMgr.h"
 #include "nandapi/NANDHardwareAPI.h"
@@ -362,18 +363,7 @@ class StdNand : public FlashAlg64 {
   };
 
   // Host memory for one operation, given back on every way out of it.
-  class HostBuffer {
-   public:
-    HostBuffer(FlashProgAPI* host, u32 bytes) : m_host(host), m_p(static_cast<u8*>(host->MemAlloc(bytes))) {}
-    ~HostBuffer() { m_host->MemFree(m_p); }
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
-    u8* Get() const { return m_p; }
-
-   private:
-    FlashProgAPI* m_host;
-    u8* m_p;
-  };
+  using HostBuffer = HostMem<u8>;
   // One page as the scheme hands it out, and the sockets that take part in it.
   struct PageData {
     u32 words;

@@ -6,13 +6,7 @@
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
-#include "bbm/BBMgr_None.h"
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/BBMgr_Skip.h"
 #include "device/ModuleConfig.h"
-#include "schemes/partition/BBMgr_QualcommMPF.h"
-#include "schemes/partition/BBMgr_SkipMPF.h"
-#include "schemes/skip/BBMgr_ReadBack.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
@@ -30,12 +24,10 @@ constexpr u32 kLegacyPinOE = 167;
 // The pool holds the algorithm, its hardware interface and one scheme at the same time.
 constexpr std::size_t kPoolGrain = alignof(std::max_align_t);
 constexpr std::size_t PoolBytes(std::size_t n) { return (n + kPoolGrain - 1) / kPoolGrain * kPoolGrain; }
-constexpr std::size_t kLargestScheme =
-    std::max({sizeof(BBMgr_None), sizeof(BBMgr_Skip), sizeof(BBMgr_Qualcomm), sizeof(BBMgr_QualcommMPF),
-              sizeof(BBMgr_SkipMPF), sizeof(BBMgr_ReadBack)});
-static_assert(PoolBytes(sizeof(StdNand)) + PoolBytes(sizeof(NANDHardwareAPI)) + PoolBytes(kLargestScheme) <=
+static_assert(PoolBytes(sizeof(StdNand)) + PoolBytes(sizeof(NANDHardwareAPI)) +
+                      PoolBytes(BadBlockMgr::kSchemeBudget) <=
                   QM_HEAP_BUFF_SIZE,
-              "the algorithm, the NAND hardware interface and the largest scheme must fit the pool together");
+              "the algorithm, the NAND hardware interface and the scheme budget must fit the pool together");
 
 bool IsPerDutCEAdapter(u32 adapter) {
   return std::find(ADAPTERS_PER_SOCKET_CE.begin(), ADAPTERS_PER_SOCKET_CE.end(), adapter) !=

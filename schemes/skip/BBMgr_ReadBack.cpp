@@ -6,6 +6,7 @@
 
 #include "SourcePos.h"
 #include "bbm/BbmText.h"
+#include "bbm/PageData.h"
 #include "bbm/SchemeRegistration.h"
 #include "ose/Ose.h"
 
@@ -22,7 +23,7 @@ constexpr u32 kMarkTableReserve = 10;
 const std::string kExclamations(58, '!');
 }  // namespace
 
-BB_SCHEME_REGISTRATION(ReadBack, "BBM_ReadBack", "BBMgr_ReadBack.cpp", 140, BBMgr_ReadBack::Construct)
+BB_SCHEME_REGISTRATION(ReadBack, "BBM_ReadBack", "BBMgr_ReadBack.cpp", BBMgr_ReadBack::kId, BBMgr_ReadBack::Construct)
 
 BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_ReadBack>(params); }
 
@@ -73,13 +74,10 @@ void BBMgr_ReadBack::ReadMarkSettings() {
     Fail(ALG_ERR_SETTING, SRC_POS, "'BBM RB: BB Mark Location' missed");
   if (location >= m_spare_sz_words) Fail(ALG_ERR_SETTING, SRC_POS, "'BBM RB: BB Mark Location' has bad value");
   const u32 entries = m_spare_sz_words + kMarkTableReserve;
-  if (m_pSpecialBBmark == nullptr) {
-    m_pSpecialBBmark = static_cast<u16*>(m_FlashProgAPI_p->MemAlloc(entries * static_cast<u32>(sizeof(u16))));
-    if (m_pSpecialBBmark == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-  }
-  std::fill_n(m_pSpecialBBmark, location, static_cast<u16>(SPMARK_NO_CHECK));
-  m_pSpecialBBmark[location] = static_cast<u16>(style);
-  std::fill(m_pSpecialBBmark + location + 1, m_pSpecialBBmark + entries, static_cast<u16>(SPMARK_END));
+  u16* table = m_mark.Storage(*this, entries);
+  std::fill_n(table, location, static_cast<u16>(SPMARK_NO_CHECK));
+  table[location] = static_cast<u16>(style);
+  std::fill(table + location + 1, table + entries, static_cast<u16>(SPMARK_END));
   m_bDefaultBBMark = 0;
   const std::string line =
       bbm::Format("BB mark located at #%dth of spare area, style is 0x%X\n", static_cast<int>(location), style);
@@ -166,7 +164,7 @@ void BBMgr_ReadBack::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[
 }
 
 void BBMgr_ReadBack::PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& window) {
-  dst = PageInWindow((u64{blk} * m_pages_per_blk + page) * m_page_sz_bytes, window);
+  dst = PageData::PageInWindow(*this, (u64{blk} * m_pages_per_blk + page) * m_page_sz_bytes, window);
   if (!InWindow(blk)) {
     if (page == 0)
       ose::dbgprintf(
@@ -189,9 +187,6 @@ bool BBMgr_ReadBack::BadBlocksReadNotify() { return false; }
 
 bool BBMgr_ReadBack::HasSpecialBBmark() { return m_bDefaultBBMark == 0; }
 
-u16* BBMgr_ReadBack::GetSpecialBBmark() { return m_pSpecialBBmark; }
+u16* BBMgr_ReadBack::GetSpecialBBmark() { return m_mark.Codes(); }
 
-BBMgr_ReadBack::~BBMgr_ReadBack() {
-  ose::dbgprintf("BBMgr_ReadBack: dtor\n");
-  SpecialBBmarkTableFree(m_pSpecialBBmark);
-}
+BBMgr_ReadBack::~BBMgr_ReadBack() { ose::dbgprintf("BBMgr_ReadBack: dtor\n"); }

@@ -1,10 +1,12 @@
 #pragma once
-#include "bbm/BadBlockMgr.h"
+#include "bbm/MarkTables.h"
 
 // Reads a master device back into an image: a window of chip blocks, at the same image blocks or moved to
 // image block 0; blocks outside the window and, unless asked otherwise, bad blocks are left out.
 class BBMgr_ReadBack : public BadBlockMgr {
  public:
+  static constexpr u32 kId = 140;
+
   using BadBlockMgr::BadBlockMgr;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -33,5 +35,5 @@ class BBMgr_ReadBack : public BadBlockMgr {
   u32 m_dwChipStartBlock = 0;
   u32 m_dwReadBlocks = 0;
   u8 m_bDefaultBBMark = 1;
-  u16* m_pSpecialBBmark = nullptr;
+  MarkCodeTable m_mark;
 };

@@ -100,10 +100,7 @@ TEST_F(PageDataTest, PagesOutsideTheImageTheWalkOrTheWindowAreError40) {
 class OwnPagesScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static OwnPagesScheme* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return static_cast<OwnPagesScheme*>(ConstructInPool<OwnPagesScheme>(&params));
-  }
+  using BadBlockMgr::ConstructInPool;
   void PageDataGet(u32, u32, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo&) override {
     mode = DATA_MODE_SET;
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = own[dut];
@@ -113,7 +110,7 @@ class OwnPagesScheme : public BBMgr_Skip {
 
 TEST_F(PageDataTest, ReadBackOfASchemeWithItsOwnPagesGoesToTheLinearPosition) {
   scheme->DeleteObj();
-  scheme = OwnPagesScheme::Make(geometry, &host);
+  MakeScheme<OwnPagesScheme>();
   Start();
   std::vector<u8> buffer(image.begin(), image.begin() + geometry.BlockBytes());
   ImagePageInfo window = SchemeRig::Window(buffer, geometry, 0, 1);

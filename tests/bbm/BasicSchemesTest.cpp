@@ -13,18 +13,13 @@ using rig::BlockSet;
 using rig::DutBlocks;
 using rig::SchemeRig;
 
-constexpr u32 kNone = 0;
-constexpr u32 kSkip = 1;
-constexpr u32 kQualcomm = 6;
-constexpr u32 kSkipLargepage = 181;
-
 class BasicSchemesTest : public SchemeRig {};
 
 TEST_F(BasicSchemesTest, NoneWalksTheImageOverTheSameBlocksBadOrNot) {
   geometry.devBlocks = 4096;
   geometry.imgBlocks = 5000;
   geometry.blkBadMax = 80;
-  Build(kNone);
+  Build(BBMgr_None::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), 4096u);
   EXPECT_EQ(scheme->NumBlocksReadGet(), 5000u);
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
@@ -38,9 +33,9 @@ TEST_F(BasicSchemesTest, NoneWalksTheImageOverTheSameBlocksBadOrNot) {
 TEST_F(BasicSchemesTest, NonesMarkOffsetSettingNeedsALargePage) {
   host.SetFeature("Bad Block Marker Offset", 1);
   geometry.mainWords = 1024;
-  EXPECT_HOST_ERROR(Construct(kNone), ALG_ERR_SETTING, "Invalid setting for \"BB Marker Offset\"");
+  EXPECT_HOST_ERROR(Construct(BBMgr_None::kId), ALG_ERR_SETTING, "Invalid setting for \"BB Marker Offset\"");
   geometry.mainWords = 2048;
-  Build(kNone);
+  Build(BBMgr_None::kId);
   EXPECT_EQ(markOffset, 48u);
 }
 
@@ -48,13 +43,13 @@ TEST_F(BasicSchemesTest, SkipHoldsEveryLogicalBlockOnASocketWithTheAllowedBadBlo
   geometry.devBlocks = 4096;
   geometry.imgBlocks = 4096;
   geometry.blkBadMax = 80;
-  Build(kSkip);
+  Build(BBMgr_Skip::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), 4016u);
   EXPECT_EQ(scheme->NumBlocksReadGet(), 4016u);
 }
 
 TEST_F(BasicSchemesTest, SkipMovesOnlyTheSocketWithTheBadBlocks) {
-  Build(kSkip);
+  Build(BBMgr_Skip::kId);
   PowerUp({BlockSet{3, 4}, {}, {}, {}});
   u32 phys[4] = {};
   scheme->BlockNumTranslate(3, phys);
@@ -68,14 +63,14 @@ TEST_F(BasicSchemesTest, SkipPastTheDeviceEndIsError40AlsoOnAnInactiveSocket) {
   geometry.imgBlocks = 16;
   geometry.blkBadMax = 1;
   host.SetSocketsInUse({1, 2, 3});
-  Build(kSkip);
+  Build(BBMgr_Skip::kId);
   PowerUp({BlockSet{15}, {}, {}, {}});
   u32 phys[4] = {};
   EXPECT_HOST_ERROR(scheme->BlockNumTranslate(15, phys), ALG_ERR_ADDRESS, "");
 }
 
 TEST_F(BasicSchemesTest, Identifier181IsTheSkipScheme) {
-  Build(kSkipLargepage);
+  Build(BBMgr_Skip::kLargepageId);
   EXPECT_EQ(typeid(*scheme), typeid(BBMgr_Skip));
 }
 
@@ -83,7 +78,7 @@ TEST_F(BasicSchemesTest, QualcommTranslatesCountsAndChecksLikeSkip) {
   const DutBlocks bad = {BlockSet{3, 4, 20}, {1}, {}, {10, 11, 12, 13}};
   std::vector<u32> translations[2];
   std::vector<sim::FailReport> reports[2];
-  const u32 ids[2] = {kSkip, kQualcomm};
+  const u32 ids[2] = {BBMgr_Skip::kId, BBMgr_Qualcomm::kId};
   for (int i = 0; i < 2; ++i) {
     Build(ids[i]);
     PowerUp(bad);
@@ -134,12 +129,12 @@ TEST_P(GangTest, EachSocketHoldsLogicalBlockIOnItsIthGoodBlockAndReadsBackTheIma
 }
 
 INSTANTIATE_TEST_SUITE_P(SkipAndQualcomm, GangTest,
-                         ::testing::Values(GangCase{kSkip, 0}, GangCase{kSkip, 5}, GangCase{kSkipLargepage, 7},
-                                           GangCase{kQualcomm, 3}));
+                         ::testing::Values(GangCase{BBMgr_Skip::kId, 0}, GangCase{BBMgr_Skip::kId, 5},
+                                           GangCase{BBMgr_Skip::kLargepageId, 7}, GangCase{BBMgr_Qualcomm::kId, 3}));
 
 TEST_F(GangTest, NoneProgramsTheSameBlocksOnEverySocket) {
   allowBadBlockWrites = true;
-  Build(kNone);
+  Build(BBMgr_None::kId);
   PowerUp(bad);
   Program(4);
   const auto same = [](u32 logBlk) { return logBlk; };
@@ -150,7 +145,7 @@ TEST_F(GangTest, NoneProgramsTheSameBlocksOnEverySocket) {
 TEST_F(GangTest, ASocketTakenOutIsNotProgrammedAndTheBlockSelectionIsHonoured) {
   host.SetSocketsInUse({1, 2, 3});
   host.DeselectBlock(BLOCK_OP_PROGRAM, 2);
-  Build(kSkip);
+  Build(BBMgr_Skip::kId);
   PowerUp(bad);
   Program();
   EXPECT_TRUE(Device(0).empty());
@@ -162,10 +157,7 @@ TEST_F(GangTest, ASocketTakenOutIsNotProgrammedAndTheBlockSelectionIsHonoured) {
 class FoldingScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return ConstructInPool<FoldingScheme>(&params);
-  }
+  using BadBlockMgr::ConstructInPool;
   void BlockNumTranslate(u32, u32 phys[MAX_SOCKET_NUM]) override {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = 0;
   }
@@ -181,7 +173,7 @@ class RigCheckTest : public SchemeRig {
   void Fold(u32 imgBlocks, const DutBlocks& bad) {
     geometry.imgBlocks = imgBlocks;
     host.SetImage(rig::PatternImage(geometry, imgBlocks));
-    scheme = FoldingScheme::Make(geometry, &host);
+    MakeScheme<FoldingScheme>();
     Start();
     PowerUp(bad);
   }

@@ -13,12 +13,14 @@ using rig::BlockSet;
 using rig::DutBlocks;
 using rig::SchemeRig;
 using Shown = BadBlockMgr::SocketShown;
+using Checks = BadBlockMgr::SchemeChecks;
+using Mark = BadBlockMgr::MarkCodeTable;
+using Translation = BadBlockMgr::Translation;
 
 class BuildingBlocksTest : public SchemeRig {
  protected:
   ProbeScheme& Probe(const DutBlocks& bad = {}) {
-    probe = ProbeScheme::Make(geometry, &host);
-    scheme = probe;
+    probe = MakeScheme<ProbeScheme>();
     Start();
     PowerUp(bad);
     return *probe;
@@ -55,7 +57,7 @@ TEST_F(BuildingBlocksTest, SkipWalkGivesTheKthGoodBlockFromItsStart) {
   for (const auto& c : cases) {
     Probe({c.bad, {}, c.bad, {}});
     u32 phys[4] = {};
-    probe->SkipWalk(c.logBlk, phys, c.from, 0xF);
+    Translation::SkipWalk(*probe, c.logBlk, phys, c.from, 0xF);
     EXPECT_EQ(phys[0], c.phys) << "logical " << c.logBlk << " from " << c.from;
     EXPECT_EQ(phys[1], c.logBlk);
     EXPECT_EQ(phys[2], c.phys);
@@ -69,9 +71,9 @@ TEST_F(BuildingBlocksTest, SkipWalkPastTheDeviceEndIsError40ForTheCheckedSockets
   geometry.imgBlocks = 16;
   Probe({BlockSet{15}, {}, {}, {}});
   u32 phys[4] = {};
-  probe->SkipWalk(15, phys, 0, 0xE);
+  Translation::SkipWalk(*probe, 15, phys, 0, 0xE);
   EXPECT_EQ(phys[0], 16u);
-  EXPECT_HOST_ERROR(probe->SkipWalk(15, phys, 0, 0x1), ALG_ERR_ADDRESS, "");
+  EXPECT_HOST_ERROR(Translation::SkipWalk(*probe, 15, phys, 0, 0x1), ALG_ERR_ADDRESS, "");
   host.SetSocketsInUse({1, 2, 3});
   probe->BlockNumTranslate_Skip(15, phys, 0);
   EXPECT_EQ(phys[0], 16u);
@@ -87,14 +89,11 @@ class PartitionMapTest : public BuildingBlocksTest {
   }
   void Map(const BadBlockMgr::PartitionTable& parts,
            const char* format = "Not enough blocks in partition %d on DUT%d \n", Shown shown = Shown::Reversed) {
-    for (int d = 0; d < 4; ++d) {
-      maps[d].assign(geometry.devBlocks, 0);
-      mapPtrs[d] = maps[d].data();
-    }
-    probe->PartitionSkipMap(parts, mapPtrs, &badCounts[0][0], 4, format, shown);
+    probe->maps.Alloc(*probe);
+    probe->maps.PartitionSkipMap(*probe, parts, &badCounts[0][0], 4, format, shown);
+    for (int d = 0; d < 4; ++d) maps[d] = probe->maps.Map(d);
   }
-  std::vector<u32> maps[4];
-  u32* mapPtrs[4] = {};
+  const u32* maps[4] = {};
   u32 badCounts[4][4] = {};
 };
 
@@ -152,30 +151,30 @@ TEST_F(BuildingBlocksTest, ReplacementLookupTakesTheListedBlocksReplacement) {
   const u32 none[] = {0};
   const u32* const repl[4] = {repl0, none, none, none};
   u32 phys[4] = {};
-  probe->ReplacementLookup(9, phys, repl);
+  Translation::ReplacementLookup(*probe, 9, phys, repl);
   EXPECT_EQ(phys[0], 61u);
   EXPECT_EQ(phys[1], 9u);
-  probe->ReplacementLookup(5, phys, repl);
+  Translation::ReplacementLookup(*probe, 5, phys, repl);
   EXPECT_EQ(phys[0], 5u);
   const u32 outside[] = {64, 64};
   const u32* const bad[4] = {outside, none, none, none};
-  EXPECT_HOST_ERROR(probe->ReplacementLookup(4, phys, bad), ALG_ERR_ADDRESS, "");
+  EXPECT_HOST_ERROR(Translation::ReplacementLookup(*probe, 4, phys, bad), ALG_ERR_ADDRESS, "");
 }
 
 TEST_F(BuildingBlocksTest, MaxBadBlocksCheckRunsTheDefaultChecksFirst) {
   Probe({BlockSet{3, 4, 5}, {6}, {}, {}});
   host.SetFailPolicy(sim::FailPolicy::AlwaysGoOn);
   u16 rejected = 0xFF;
-  EXPECT_FALSE(probe->MaxBadBlocksCheck(2, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                        Shown::Reversed, rejected));
+  EXPECT_FALSE(Checks::MaxBadBlocksCheck(*probe, 2, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                                         Shown::Reversed, rejected));
   EXPECT_EQ(rejected, 0x1);
   EXPECT_TRUE(HasLine(host.EventLog(), "Found too many bad blocks: 3, on DUT4, max allowed is 2 \n"));
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
-  EXPECT_TRUE(probe->MaxBadBlocksCheck(2, "%d %d %d", Shown::Ordinal, rejected));
+  EXPECT_TRUE(Checks::MaxBadBlocksCheck(*probe, 2, "%d %d %d", Shown::Ordinal, rejected));
   probe->m_usBadBlkFound[0] = 0;
   probe->ReportBadBlock(0x2, 0);
   const std::size_t reports = host.FailReports().size();
-  EXPECT_TRUE(probe->MaxBadBlocksCheck(0, "%d %d %d", Shown::Ordinal, rejected));
+  EXPECT_TRUE(Checks::MaxBadBlocksCheck(*probe, 0, "%d %d %d", Shown::Ordinal, rejected));
   EXPECT_EQ(host.FailReports().size(), reports + 1);
   EXPECT_EQ(rejected, 0);
 }
@@ -184,9 +183,9 @@ TEST_F(BuildingBlocksTest, TheReservedAndUserAreaChecksInTheirOrder) {
   geometry.devBlocks = 1000;
   geometry.imgBlocks = 900;
   Probe();
-  using C = BadBlockMgr::RBA_UBA_CHECK_E;
+  using C = Checks::RBA_UBA_CHECK_E;
   const struct {
-    BadBlockMgr::RbaUbaArea area;
+    Checks::RbaUbaArea area;
     u32 checks;
     const char* message;
   } cases[] = {
@@ -205,14 +204,14 @@ TEST_F(BuildingBlocksTest, TheReservedAndUserAreaChecksInTheirOrder) {
   };
   for (const auto& c : cases) {
     if (c.message == nullptr)
-      probe->RBA_UBA_Check(c.area, c.checks);
+      Checks::RBA_UBA_Check(*probe, c.area, c.checks);
     else
-      EXPECT_HOST_ERROR(probe->RBA_UBA_Check(c.area, c.checks), ALG_ERR_SETTING, c.message);
+      EXPECT_HOST_ERROR(Checks::RBA_UBA_Check(*probe, c.area, c.checks), ALG_ERR_SETTING, c.message);
   }
   scheme->DeleteObj();
   geometry.imgBlocks = 1001;
   Probe();
-  EXPECT_HOST_ERROR(probe->RBA_UBA_Check({900, 100, 10, 20}, C::RBA_UBA_ALL), ALG_ERR_SETTING,
+  EXPECT_HOST_ERROR(Checks::RBA_UBA_Check(*probe, {900, 100, 10, 20}, C::RBA_UBA_ALL), ALG_ERR_SETTING,
                     "Image blks exceed device blks");
 }
 
@@ -221,16 +220,16 @@ TEST_F(BuildingBlocksTest, LargePageCheckInBytesOrInWords) {
   geometry.mainWords = 1024;
   geometry.spareWords = 32;
   Probe();
-  probe->LargePageCheck(BadBlockMgr::SpareSizeUnit::Bytes);
-  EXPECT_HOST_ERROR(probe->LargePageCheck(BadBlockMgr::SpareSizeUnit::Words), ALG_ERR_SETTING,
+  Checks::LargePageCheck(*probe, Checks::SpareSizeUnit::Bytes);
+  EXPECT_HOST_ERROR(Checks::LargePageCheck(*probe, Checks::SpareSizeUnit::Words), ALG_ERR_SETTING,
                     "Only Large page devices supportted by this BBM now");
 }
 
 TEST_F(BuildingBlocksTest, MarkOffsetOverrideByRuleAndMainArea) {
-  const BadBlockMgr::MarkOffsetRule none[] = {{1, 48}};
-  const BadBlockMgr::MarkOffsetRule wide[] = {{0, 0}, {2, 96}, {3, 183}};
+  const BadBlockMgr::MarkTables::MarkOffsetRule none[] = {{1, 48}};
+  const BadBlockMgr::MarkTables::MarkOffsetRule wide[] = {{0, 0}, {2, 96}, {3, 183}};
   const struct {
-    const BadBlockMgr::MarkOffsetRule* rules;
+    const BadBlockMgr::MarkTables::MarkOffsetRule* rules;
     u32 ruleCount, required, mainWords;
     int value;  // -1: absent
     u32 offset;
@@ -248,10 +247,10 @@ TEST_F(BuildingBlocksTest, MarkOffsetOverrideByRuleAndMainArea) {
       host.SetFeature("Bad Block Marker Offset", static_cast<u32>(c.value));
     Probe();
     if (c.fails)
-      EXPECT_HOST_ERROR(probe->MarkOffsetOverride(c.required, c.rules, c.ruleCount), ALG_ERR_SETTING,
-                        "Invalid setting for \"BB Marker Offset\"");
+      EXPECT_HOST_ERROR(BadBlockMgr::MarkTables::MarkOffsetOverride(*probe, c.required, c.rules, c.ruleCount),
+                        ALG_ERR_SETTING, "Invalid setting for \"BB Marker Offset\"");
     else
-      probe->MarkOffsetOverride(c.required, c.rules, c.ruleCount);
+      BadBlockMgr::MarkTables::MarkOffsetOverride(*probe, c.required, c.rules, c.ruleCount);
     EXPECT_EQ(probe->GetBadBlockMarkOffset(), c.offset);
     scheme->DeleteObj();
     scheme = nullptr;
@@ -260,9 +259,9 @@ TEST_F(BuildingBlocksTest, MarkOffsetOverrideByRuleAndMainArea) {
 
 class MarkTableTest : public BuildingBlocksTest {
  protected:
-  std::vector<u16> Table(const BadBlockMgr::SpecialBBmarkForm& form, u32 entries) {
-    probe->SpecialBBmarkTable(probe->mark.table, form);
-    return std::vector<u16>(probe->mark.table, probe->mark.table + entries);
+  std::vector<u16> Table(const Mark::SpecialBBmarkForm& form, u32 entries) {
+    probe->mark.SpecialBBmarkTable(*probe, form);
+    return std::vector<u16>(probe->mark.Codes(), probe->mark.Codes() + entries);
   }
   static std::vector<u16> Expected(u32 entries, std::vector<std::pair<u32, u16>> codes) {
     std::vector<u16> table(entries, SPMARK_NO_CHECK);
@@ -281,22 +280,22 @@ TEST_F(MarkTableTest, TheSkipBBMarkFormOnASixteenBitBus) {
   geometry.busWidth = 16;
   Features(0, 3, 2);
   Probe();
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTableSkipBBMark, 32),
+  EXPECT_EQ(Table(Mark::kMarkTableSkipBBMark, 32),
             Expected(32, {{0, SPMARK_BYTE0_FF_GOOD}, {3, SPMARK_BYTE0_FF_GOOD}, {5, SPMARK_BYTE0_FF_GOOD}}));
-  EXPECT_TRUE(probe->mark.table != nullptr);
-  u16* first = probe->mark.table;
-  probe->SpecialBBmarkTable(probe->mark.table, BadBlockMgr::kMarkTableSkipBBMark);
-  EXPECT_EQ(probe->mark.table, first);
+  EXPECT_TRUE(probe->mark.Codes() != nullptr);
+  u16* first = probe->mark.Codes();
+  probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTableSkipBBMark);
+  EXPECT_EQ(probe->mark.Codes(), first);
 }
 
 TEST_F(MarkTableTest, TheSkipBBMarkFormLeavesTheWordsUnsetForAnUnknownMaskAndNeedsTheOffset) {
   geometry.busWidth = 16;
   Features(0, 3, 7);
   Probe();
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTableSkipBBMark, 32), Expected(32, {}));
-  probe->mark.reset();
+  EXPECT_EQ(Table(Mark::kMarkTableSkipBBMark, 32), Expected(32, {}));
+  probe->mark = Mark{};
   host.ClearFeature("Bad Block Marker Offset");
-  EXPECT_HOST_ERROR(probe->SpecialBBmarkTable(probe->mark.table, BadBlockMgr::kMarkTableSkipBBMark), ALG_ERR_SETTING,
+  EXPECT_HOST_ERROR(probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTableSkipBBMark), ALG_ERR_SETTING,
                     "Missing parameter: Bad Block Marker Offset");
 }
 
@@ -305,14 +304,14 @@ TEST_F(MarkTableTest, ThePerSpareByteFormOfTheQmpSchemes) {
   geometry.mainWords = 1024;
   geometry.spareWords = 32;
   Probe();
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTablePerSpareByte, 64), Expected(64, {{0, SPMARK_WORD_FF_GOOD}}));
-  probe->mark.reset();
+  EXPECT_EQ(Table(Mark::kMarkTablePerSpareByte, 64), Expected(64, {{0, SPMARK_WORD_FF_GOOD}}));
+  probe->mark = Mark{};
   Features(1, 2, 2);
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTablePerSpareByte, 64),
+  EXPECT_EQ(Table(Mark::kMarkTablePerSpareByte, 64),
             Expected(64, {{0, SPMARK_BYTE0_FF_GOOD}, {2, SPMARK_BYTE0_FF_GOOD}}));
-  probe->mark.reset();
+  probe->mark = Mark{};
   Features(0, 2, 2);
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTablePerSpareByte, 64), Expected(64, {{0, SPMARK_WORD_FF_GOOD}}));
+  EXPECT_EQ(Table(Mark::kMarkTablePerSpareByte, 64), Expected(64, {{0, SPMARK_WORD_FF_GOOD}}));
 }
 
 TEST_F(MarkTableTest, SmallPagesAlsoTestWord5AndAnEightBitBusTheByte) {
@@ -321,7 +320,7 @@ TEST_F(MarkTableTest, SmallPagesAlsoTestWord5AndAnEightBitBusTheByte) {
   geometry.spareWords = 16;
   Features(1, 7, 2);
   Probe();
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTablePerSpareByte, 16),
+  EXPECT_EQ(Table(Mark::kMarkTablePerSpareByte, 16),
             Expected(16, {{0, SPMARK_BYTE1_FF_GOOD}, {5, SPMARK_BYTE1_FF_GOOD}, {7, SPMARK_BYTE1_FF_GOOD}}));
 }
 
@@ -330,25 +329,25 @@ TEST_F(MarkTableTest, TheSixtyFourEntryFormOfTheSmpSchemes) {
   geometry.mainWords = 1024;
   Features(1, 3, 2);
   Probe();
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTable64, 64), Expected(64, {{0, SPMARK_BYTE0_FF_GOOD}, {3, SPMARK_BYTE0_FF_GOOD}}));
+  EXPECT_EQ(Table(Mark::kMarkTable64, 64), Expected(64, {{0, SPMARK_BYTE0_FF_GOOD}, {3, SPMARK_BYTE0_FF_GOOD}}));
 }
 
 TEST_F(MarkTableTest, AnOffsetOutsideTheTableIsRefused) {
   geometry.busWidth = 16;
   Features(1, 63, 0);
   Probe();
-  EXPECT_HOST_ERROR(probe->SpecialBBmarkTable(probe->mark.table, BadBlockMgr::kMarkTable64), ALG_ERR_SETTING,
+  EXPECT_HOST_ERROR(probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTable64), ALG_ERR_SETTING,
                     "Bad block mark position 63 is outside the mark table (64 entries)");
-  EXPECT_EQ(probe->mark.table[63], SPMARK_END);
-  probe->mark.reset();
+  EXPECT_EQ(probe->mark.Codes()[63], SPMARK_END);
+  probe->mark = Mark{};
   Features(1, 62, 0);
-  EXPECT_EQ(Table(BadBlockMgr::kMarkTable64, 64)[62], SPMARK_WORD_FF_GOOD);
+  EXPECT_EQ(Table(Mark::kMarkTable64, 64)[62], SPMARK_WORD_FF_GOOD);
 }
 
 TEST_F(MarkTableTest, ABusOfAnotherWidthIsRefused) {
   geometry.busWidth = 32;
   Probe();
-  EXPECT_HOST_ERROR(probe->SpecialBBmarkTable(probe->mark.table, BadBlockMgr::kMarkTable64), ALG_ERR_SETTING,
+  EXPECT_HOST_ERROR(probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTable64), ALG_ERR_SETTING,
                     "device data width specified niether 16 nor 8!?");
 }
 
@@ -357,7 +356,7 @@ TEST_F(BuildingBlocksTest, DisableUnusedBlocksTakesOutTailsFromTheLastPartitionT
   geometry.imgBlocks = 16;
   Probe();
   const u32 start[] = {2, 8}, end[] = {5, 11}, length[] = {3, 2};
-  probe->DisableUnusedBlocks({start, end, length, 2});
+  BadBlockMgr::Selection::DisableUnusedBlocks(*probe, {start, end, length, 2});
   std::vector<u32> disabled;
   for (const auto& change : host.BlockEnableChanges(BLOCK_OP_PROGRAM)) {
     EXPECT_EQ(change.second, 0u);
@@ -372,21 +371,21 @@ TEST_F(BuildingBlocksTest, WithNoPartitionEveryBlockIsTakenOut) {
   geometry.devBlocks = 8;
   geometry.imgBlocks = 8;
   Probe();
-  probe->DisableUnusedBlocks({nullptr, nullptr, nullptr, 0});
+  BadBlockMgr::Selection::DisableUnusedBlocks(*probe, {nullptr, nullptr, nullptr, 0});
   EXPECT_EQ(host.BlockEnableChanges(BLOCK_OP_PROGRAM).size(), 8u);
-  probe->BlockRangeEnableSet(BLOCK_OP_ERASE, 2, 0, 1);
+  BadBlockMgr::Selection::BlockRangeEnableSet(*probe, BLOCK_OP_ERASE, 2, 0, 1);
   EXPECT_EQ(host.BlockEnableChanges(BLOCK_OP_ERASE), (std::vector<std::pair<u32, u32>>{{2, 1}, {1, 1}, {0, 1}}));
 }
 
 TEST_F(BuildingBlocksTest, TheWorkSpaceMustHoldTheSchemesMinimum) {
   Probe();
   u32 size = 0;
-  EXPECT_EQ(probe->WorkSpaceTables(0, &size), nullptr);
+  EXPECT_EQ(BadBlockMgr::WorkSpace::WorkSpaceTables(*probe, 0, &size), nullptr);
   host.SetWorkSpaceSize(0x4100);
-  EXPECT_HOST_ERROR(probe->WorkSpaceTables(0x4200, &size), ALG_ERR_WORK_SPACE,
+  EXPECT_HOST_ERROR(BadBlockMgr::WorkSpace::WorkSpaceTables(*probe, 0x4200, &size), ALG_ERR_WORK_SPACE,
                     "Work Space not large enough, check Database !!!");
   host.SetWorkSpaceSize(0x4200);
-  EXPECT_NE(probe->WorkSpaceTables(0x4200, &size), nullptr);
+  EXPECT_NE(BadBlockMgr::WorkSpace::WorkSpaceTables(*probe, 0x4200, &size), nullptr);
   EXPECT_EQ(size, 0x4200u);
 }
 
@@ -395,7 +394,7 @@ TEST_F(BuildingBlocksTest, PerDutPagesAtTheirStride) {
   u8 space[4 * 256];
   BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
   u8* data[4] = {};
-  probe->PerDutPageData(mode, data, space, 256, 2);
+  BadBlockMgr::PageData::PerDutPageData(*probe, mode, data, space, 256, 2);
   EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SET);
   for (int d = 0; d < 4; ++d) EXPECT_EQ(data[d], space + 256 * d + 2 * geometry.PageBytes());
 }

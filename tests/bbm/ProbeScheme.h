@@ -1,20 +1,20 @@
 #pragma once
-// A skip scheme that opens the framework's building blocks to the tests.
+// A skip scheme that opens its lists and settings to the tests and owns the components they drive.
 #include "SchemeRig.h"
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/MarkTables.h"
+#include "bbm/PageData.h"
+#include "bbm/Partitions.h"
+#include "bbm/SchemeChecks.h"
+#include "bbm/Selection.h"
+#include "bbm/Translation.h"
+#include "bbm/WorkSpace.h"
 
 class ProbeScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static ProbeScheme* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return static_cast<ProbeScheme*>(ConstructInPool<ProbeScheme>(&params));
-  }
-  ~ProbeScheme() override { mark.reset(); }
+  using BadBlockMgr::ConstructInPool;
 
-  using BadBlockMgr::BlockRangeEnableSet;
-  using BadBlockMgr::DisableUnusedBlocks;
-  using BadBlockMgr::LargePageCheck;
   using BadBlockMgr::m_bbmark_offset;
   using BadBlockMgr::m_blk_bad_max;
   using BadBlockMgr::m_needed_good_blk_size;
@@ -22,24 +22,8 @@ class ProbeScheme : public BBMgr_Skip {
   using BadBlockMgr::m_prog_spare_area;
   using BadBlockMgr::m_usBadBlkFound;
   using BadBlockMgr::m_usBadBlkReported;
-  using BadBlockMgr::MarkOffsetOverride;
-  using BadBlockMgr::MaxBadBlocksCheck;
-  using BadBlockMgr::PartitionSkipMap;
-  using BadBlockMgr::PerDutPageData;
-  using BadBlockMgr::RBA_UBA_Check;
-  using BadBlockMgr::ReplacementLookup;
-  using BadBlockMgr::SkipWalk;
   using BadBlockMgr::SocketFailReport;
-  using BadBlockMgr::SpecialBBmarkTable;
-  using BadBlockMgr::WorkSpaceTables;
 
-  // The mark table in host memory, returned when the probe ends.
-  struct HostTable {
-    FlashProgAPI* host = nullptr;
-    u16* table = nullptr;
-    void reset() {
-      if (table != nullptr) host->MemFree(table);
-      table = nullptr;
-    }
-  } mark{m_FlashProgAPI_p, nullptr};
+  MarkCodeTable mark;
+  PartitionMaps maps;
 };

@@ -8,6 +8,8 @@
 #include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+#include "schemes/partition/BBMgr_SkipMPF.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -37,7 +39,7 @@ nandjob::Job PartitionJob() {
 
 nandjob::Job QmpJob() {
   nandjob::Job job = PartitionJob();
-  job.features["Bad block handling type"] = 26;
+  job.features["Bad block handling type"] = BBMgr_QualcommMPF::kId;
   for (u32 n = 1; n <= 16; ++n) {
     const std::string name = "QMP Partition " + std::to_string(n) + " ";
     const bool used = n <= kPartitions.size();
@@ -50,7 +52,7 @@ nandjob::Job QmpJob() {
 
 nandjob::Job SmpJob() {
   nandjob::Job job = PartitionJob();
-  job.features["Bad block handling type"] = 66;
+  job.features["Bad block handling type"] = BBMgr_SkipMPF::kId;
   job.features["SMP Partition Number"] = static_cast<u32>(kPartitions.size());
   for (u32 n = 1; n <= kPartitions.size(); ++n) {
     const std::string name = "SMP Partition " + std::to_string(n) + " ";

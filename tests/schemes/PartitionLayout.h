@@ -92,4 +92,20 @@ inline void ExpectDataReadBack(const rig::Geometry& g, const std::vector<u8>& im
   }
 }
 
+// The device the partition tests share: 64 blocks, up to 8 bad ones a socket, three partitions to lay out.
+class PartitionRig : public rig::SchemeRig {
+ protected:
+  void SetUp() override {
+    geometry.devBlocks = 64;
+    geometry.imgBlocks = 64;
+    geometry.blkBadMax = 8;
+  }
+  u32 Translate(u32 logBlk, int dut) {
+    u32 phys[4] = {};
+    scheme->BlockNumTranslate(logBlk, phys);
+    return phys[dut];
+  }
+  const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
+};
+
 }  // namespace parttest

@@ -3,16 +3,14 @@
 
 #include "SchemeRig.h"
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/Partitions.h"
 
 namespace {
 
 class ReaderProbe : public BBMgr_Qualcomm {
  public:
   using BBMgr_Qualcomm::BBMgr_Qualcomm;
-  static ReaderProbe* Make(const rig::Geometry& g, FlashProgAPI* host) {
-    BB_SCHEME_PARAMS params = g.Params(host);
-    return static_cast<ReaderProbe*>(ConstructInPool<ReaderProbe>(&params));
-  }
+  using BadBlockMgr::ConstructInPool;
   using BadBlockMgr::QmpPartitionsRead;
   using BadBlockMgr::SmpPartitionsRead;
 
@@ -23,8 +21,7 @@ class ReaderProbe : public BBMgr_Qualcomm {
 class PartitionSettingsTest : public rig::SchemeRig {
  protected:
   void SetUp() override {
-    probe = ReaderProbe::Make(geometry, &host);
-    scheme = probe;
+    probe = MakeScheme<ReaderProbe>();
   }
   ReaderProbe* probe = nullptr;
 };

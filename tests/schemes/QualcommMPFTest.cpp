@@ -5,6 +5,7 @@
 
 #include "PartitionLayout.h"
 #include "bbm/BbmTestUtil.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
 
 namespace {
 using bbmtest::HasLine;
@@ -12,28 +13,14 @@ using parttest::Partition;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-constexpr u32 kQualcommMPF = 26;
-constexpr u32 kUnused = parttest::kQmpUnused;
-
-class QualcommMPFTest : public rig::SchemeRig {
+class QualcommMPFTest : public parttest::PartitionRig {
  protected:
-  void SetUp() override {
-    geometry.devBlocks = 64;
-    geometry.imgBlocks = 64;
-    geometry.blkBadMax = 8;
-  }
   void SetPartitions(const std::vector<Partition>& parts) { parttest::SetQmpPartitions(host, parts); }
-  u32 Translate(u32 logBlk, int dut) {
-    u32 phys[4] = {};
-    scheme->BlockNumTranslate(logBlk, phys);
-    return phys[dut];
-  }
-  const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
 
 TEST_F(QualcommMPFTest, EveryBlockWithoutPartitionDataIsTakenOutHighestFirstWithACommitPerPartition) {
   SetPartitions(parts);
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   std::vector<u32> expected;
   const BlockSet data = parttest::DataBlocks(parts);
   for (u32 blk = 64; blk-- > 0;)
@@ -48,7 +35,7 @@ TEST_F(QualcommMPFTest, SixteenPartitionsUpToTheDeviceEndLeaveNothingOutBehindTh
   SetPartitions(sixteen);
   geometry.devBlocks = 65;
   geometry.imgBlocks = 65;
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   const std::vector<u32> out = parttest::ProgramTakeOuts(host);
   EXPECT_EQ(out.front(), 60u);
   EXPECT_EQ(out.back(), 0u);
@@ -57,7 +44,7 @@ TEST_F(QualcommMPFTest, SixteenPartitionsUpToTheDeviceEndLeaveNothingOutBehindTh
 
 TEST_F(QualcommMPFTest, ASocketWithoutBadBlocksMapsEachPartitionOntoItselfAndNothingElse) {
   SetPartitions(parts);
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   PowerUp({BlockSet{}, {}, {}, {2, 3}});
   for (u32 blk = 0; blk < 64; ++blk) {
     const bool inPartition = (blk >= 2 && blk <= 13) || (blk >= 16 && blk <= 55);
@@ -69,7 +56,7 @@ TEST_F(QualcommMPFTest, ASocketWithoutBadBlocksMapsEachPartitionOntoItselfAndNot
 
 TEST_F(QualcommMPFTest, NoUsedPartitionTakesTheWholeDeviceOut) {
   SetPartitions({});
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   EXPECT_EQ(parttest::ProgramTakeOuts(host).size(), 64u);
   PowerUp({});
   EXPECT_EQ(Translate(10, 1), 0xFFFFFFFFu);
@@ -80,7 +67,7 @@ TEST_F(QualcommMPFTest, NoUsedPartitionTakesTheWholeDeviceOut) {
 TEST_F(QualcommMPFTest, MoreBadBlocksThanSparesReportsTheSocketButTheHostsAnswerIsNotTheResult) {
   SetPartitions(parts);
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   // Partition 1 has 3 spare blocks: 3 bad blocks pass, 4 do not.
   EXPECT_FALSE(PowerUp({BlockSet{3, 4, 5, 6}, {3, 4, 5}, {}, {20, 21, 22, 23, 24}}));
   EXPECT_TRUE(HasLine(host.EventLog(), "Not enough blocks in partition 0 on SKT 4 \n"));
@@ -98,7 +85,7 @@ TEST_F(QualcommMPFTest, MoreBadBlocksThanSparesReportsTheSocketButTheHostsAnswer
 TEST_F(QualcommMPFTest, TheHostTakesAShortSocketOutAndTheOthersAreProgrammed) {
   SetPartitions(parts);
   host.SetImage(rig::PatternImage(geometry, geometry.imgBlocks));
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   EXPECT_FALSE(PowerUp({BlockSet{3, 4, 5, 6}, {}, {}, {}}));
   EXPECT_EQ(host.SocketState(4), SKT_STATE_DISABLED);
   Program();
@@ -110,7 +97,7 @@ TEST_F(QualcommMPFTest, TheDefaultChecksDecideTheResultAndKeepTheOldMaps) {
   SetPartitions(parts);
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
   geometry.blkBadMax = 2;
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   EXPECT_TRUE(PowerUp({BlockSet{}, {}, {3, 4, 5}, {}}));
   EXPECT_TRUE(HasLine(host.EventLog(), "To many bad blocks on Skt2, need:4 blocks"));
   EXPECT_EQ(Translate(3, 1), 0xFFFFFFFFu);
@@ -118,50 +105,15 @@ TEST_F(QualcommMPFTest, TheDefaultChecksDecideTheResultAndKeepTheOldMaps) {
 
 // --- settings ---
 
-TEST_F(QualcommMPFTest, EveryOneOfTheFortyEightSettingsIsMandatory) {
-  for (const char* missing : {"QMP Partition 1 Start", "QMP Partition 7 End", "QMP Partition 16 Length"}) {
-    SetPartitions(parts);
-    host.ClearFeature(missing);
-    Construct(kQualcommMPF);
-    EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, std::string("Missing parameter: ") + missing);
-    scheme->DeleteObj();
-    scheme = nullptr;
-  }
-}
-
-struct BadTable {
-  std::vector<Partition> parts;
-  const char* message;
-};
-
-class QualcommMPFSettingsTest : public QualcommMPFTest, public ::testing::WithParamInterface<BadTable> {};
-
-TEST_P(QualcommMPFSettingsTest, APartitionTableThatCannotBeWalkedIsRefused) {
-  SetPartitions(GetParam().parts);
-  Construct(kQualcommMPF);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, GetParam().message);
-  EXPECT_TRUE(host.BlockEnableChanges(BLOCK_OP_PROGRAM).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, QualcommMPFSettingsTest,
-    ::testing::Values(BadTable{{{2, 65, 9}}, "Partition End Address exceeds device size."},
-                      BadTable{{{2, 13, 13}}, "Partition 1 holds more data than its blocks."},
-                      BadTable{{{20, 13, 0}}, "Partition 1 starts behind its end."},
-                      BadTable{{{2, 13, 9}, {13, 20, 2}}, "Partition 2 does not start behind the end of partition 1."},
-                      BadTable{{{16, 30, 9}, {2, 13, 2}}, "Partition 2 does not start behind the end of partition 1."},
-                      BadTable{{{2, 13, 9}, {kUnused, 0, 0}, {16, 20, 2}},
-                               "Partition 3 is used after an unused partition."}));
-
 TEST_F(QualcommMPFTest, AnEndAtTheDeviceSizePassesInitializeAndFailsTheMap) {
   SetPartitions({{2, 64, 9}});
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   EXPECT_HOST_ERROR(PowerUp({}), ALG_ERR_ASSERT, "assert failed: endPart<m_dev_blocks");
 }
 
 TEST_F(QualcommMPFTest, ALogicalBlockPastTheMapsIsAnAddressError) {
   SetPartitions(parts);
-  Build(kQualcommMPF);
+  Build(BBMgr_QualcommMPF::kId);
   PowerUp({});
   u32 phys[4] = {};
   EXPECT_HOST_ERROR(scheme->BlockNumTranslate(64, phys), ALG_ERR_ADDRESS, "");
@@ -170,49 +122,8 @@ TEST_F(QualcommMPFTest, ALogicalBlockPastTheMapsIsAnAddressError) {
 TEST_F(QualcommMPFTest, AHostWithoutMemoryForTheMapsIsAnError) {
   SetPartitions(parts);
   host.SetMemAllocLimit(64 * 4 - 1);
-  Construct(kQualcommMPF);
+  Construct(BBMgr_QualcommMPF::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "No Enough Memory!");
-}
-
-// --- the mark-code table ---
-
-TEST_F(QualcommMPFTest, TheMarkTableHasAnEntryPerSpareByte) {
-  geometry.busWidth = 16;
-  geometry.mainWords = 1024;
-  geometry.spareWords = 32;
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 2);
-  host.SetFeature("Bad Block Mark Masks", 2);
-  Build(kQualcommMPF);
-  ASSERT_TRUE(scheme->HasSpecialBBmark());
-  const u16* table = scheme->GetSpecialBBmark();
-  std::vector<u16> expected(64, SPMARK_NO_CHECK);
-  expected[0] = expected[2] = SPMARK_BYTE0_FF_GOOD;
-  expected[63] = SPMARK_END;
-  EXPECT_EQ(std::vector<u16>(table, table + 64), expected);
-}
-
-TEST_F(QualcommMPFTest, AMarkPositionOutsideTheTableIsRefused) {
-  geometry.busWidth = 16;
-  geometry.mainWords = 1024;
-  geometry.spareWords = 32;
-  SetPartitions(parts);
-  host.SetFeature("Special BB Mark Valid", 1);
-  host.SetFeature("Bad Block Marker Offset", 63);
-  Construct(kQualcommMPF);
-  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
-                    "Bad block mark position 63 is outside the mark table (64 entries)");
-}
-
-TEST_F(QualcommMPFTest, TheDestructorReturnsTheMapsAndTheTable) {
-  SetPartitions(parts);
-  Build(kQualcommMPF);
-  EXPECT_EQ(host.MemOutstanding(), 5u);
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(host.MemOutstanding(), 0u);
-  EXPECT_NE(Debug().find("BBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\n"), std::string::npos);
 }
 
 }  // namespace

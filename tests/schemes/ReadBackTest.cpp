@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BBMgr_None.h"
 #include "bbm/BbmTestUtil.h"
+#include "schemes/skip/BBMgr_ReadBack.h"
 
 namespace {
 using bbmtest::HasLine;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-constexpr u32 kNone = 0;
-constexpr u32 kReadBack = 140;
 constexpr u8 kUntouched = 0xA5;
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -42,7 +42,7 @@ class ReadBackTest : public rig::SchemeRig {
     host.SetImage(chip);
     std::swap(geometry, whole);
     allowBadBlockWrites = true;
-    Build(kNone);
+    Build(BBMgr_None::kId);
     PowerUp({});
     Program(8);
     scheme->DeleteObj();
@@ -73,7 +73,7 @@ class ReadBackTest : public rig::SchemeRig {
 
 TEST_F(ReadBackTest, WithoutSettingsTheChipIsReadInPlaceLeavingOutEverySocketsBadBlocks) {
   WriteMasters();
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), 40u);
   EXPECT_EQ(scheme->NumBlocksReadGet(), 40u);
   EXPECT_FALSE(scheme->HasSpecialBBmark());
@@ -97,7 +97,7 @@ TEST_F(ReadBackTest, AWindowInPlaceReadsOnlyItsBlocksIntoTheSameImageBlocks) {
   WriteMasters();
   host.SetFeature("BBM RB: Read Chip Blocks From", 10);
   host.SetFeature("BBM RB: Total Read Blocks", 20);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), 40u);
   PowerUp({BlockSet{}, {15}, {}, {}});
   const std::string before = Debug();
@@ -115,7 +115,7 @@ TEST_F(ReadBackTest, AMovedWindowPutsItsFirstChipBlockAtImageBlockZero) {
   host.SetFeature("BBM RB: Move Read Blocks", 1);
   host.SetFeature("BBM RB: Read Chip Blocks From", 20);
   host.SetFeature("BBM RB: Total Read Blocks", 12);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), 12u);
   EXPECT_EQ(scheme->NumBlocksReadGet(), 12u);
   // The lists hold chip blocks: chip block 25 is image block 5.
@@ -150,7 +150,7 @@ TEST_P(ReadBackWindowTest, SettingsOutOfRangeAreAdjustedSilently) {
   if (c.move) host.SetFeature("BBM RB: Move Read Blocks", 1);
   host.SetFeature("BBM RB: Read Chip Blocks From", c.from);
   if (c.totalGiven) host.SetFeature("BBM RB: Total Read Blocks", c.total);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_EQ(scheme->NumBlocksProgGet(), c.blocksWalked);
   const std::string line = "Only blocks #" + std::to_string(c.first) + "th ~ #" + std::to_string(c.last) + "th of";
   EXPECT_TRUE(Logged(line)) << line;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadBackWindowTest,
 TEST_F(ReadBackTest, ReadingBadBlocksReadsThemLikeGoodOnesAndSaysSo) {
   WriteMasters();
   host.SetFeature("BBM RB: Read Bad Blocks", 1);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_TRUE(HasLine(host.EventLog(), "___2nd, Verify may have errors because of the error-bits;\n\n"));
   PowerUp({BlockSet{3}, {}, {}, {}});
   ExpectImage(ReadBack(0, 0, kUntouched), [](u32 blk) { return static_cast<int>(blk); });
@@ -188,7 +188,7 @@ TEST_F(ReadBackTest, VerifyWorksOnExactlyThePagesAReadFills) {
   host.SetFeature("BBM RB: Read Chip Blocks From", 4);
   host.SetFeature("BBM RB: Total Read Blocks", 2);
   host.SetImage(rig::PatternImage(geometry, geometry.imgBlocks));
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   PowerUp({BlockSet{}, {}, {}, {5}});
   Program();
   for (int dut = 0; dut < 4; ++dut) {
@@ -198,7 +198,7 @@ TEST_F(ReadBackTest, VerifyWorksOnExactlyThePagesAReadFills) {
 }
 
 TEST_F(ReadBackTest, APageOutsideTheHostsWindowBufferIsAnAddressErrorAtEitherEnd) {
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   PowerUp({});
   std::vector<u8> buffer(std::size_t{4} * geometry.BlockBytes());
   ImagePageInfo window = Window(buffer, geometry, 10, 4);
@@ -215,7 +215,7 @@ TEST_F(ReadBackTest, AMarkStyleBuildsAOnePositionTable) {
   geometry.spareWords = 32;
   host.SetFeature("BBM RB: BB Mark Style", 0x10002);
   host.SetFeature("BBM RB: BB Mark Location", 0);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   ASSERT_TRUE(scheme->HasSpecialBBmark());
   const u16* table = scheme->GetSpecialBBmark();
   std::vector<u16> expected(33, SPMARK_END);
@@ -226,17 +226,17 @@ TEST_F(ReadBackTest, AMarkStyleBuildsAOnePositionTable) {
 
 TEST_F(ReadBackTest, TheMarkLocationMustBeGivenAndInsideTheSpareArea) {
   host.SetFeature("BBM RB: BB Mark Style", 3);
-  Construct(kReadBack);
+  Construct(BBMgr_ReadBack::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "'BBM RB: BB Mark Location' missed");
   scheme->DeleteObj();
   scheme = nullptr;
   host.SetFeature("BBM RB: BB Mark Location", geometry.spareWords);
-  Construct(kReadBack);
+  Construct(BBMgr_ReadBack::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "'BBM RB: BB Mark Location' has bad value");
   scheme->DeleteObj();
   scheme = nullptr;
   host.SetFeature("BBM RB: BB Mark Location", geometry.spareWords - 1);
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   EXPECT_EQ(scheme->GetSpecialBBmark()[geometry.spareWords - 1], 3u);
 }
 
@@ -244,12 +244,12 @@ TEST_F(ReadBackTest, AHostWithoutMemoryForTheMarkTableIsAnError) {
   host.SetFeature("BBM RB: BB Mark Style", 3);
   host.SetFeature("BBM RB: BB Mark Location", 0);
   host.SetMemAllocLimit(0);
-  Construct(kReadBack);
+  Construct(BBMgr_ReadBack::kId);
   EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "No Enough Memory!");
 }
 
 TEST_F(ReadBackTest, TheBannerComesFirstAndEveryLineFitsTheEventLog) {
-  Build(kReadBack);
+  Build(BBMgr_ReadBack::kId);
   ASSERT_GE(host.EventLog().size(), 3u);
   EXPECT_EQ(host.EventLog()[0], "Bad blocking scheme = BBM_ReadBack");
   EXPECT_EQ(host.EventLog()[1], "BBMgr_ReadBack::Initialize()\n");

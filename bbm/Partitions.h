@@ -1,0 +1,67 @@
+#pragma once
+// What the partition schemes share beyond their settings readers (QmpPartitions.cpp, SmpPartitions.cpp):
+// a scheme's partition table as one object, the view the steps take of it, and the per-socket partition
+// maps (each partition's logical blocks over the socket's good blocks from the partition's start).
+#include "bbm/BadBlockMgr.h"
+
+// A view of a scheme's partition arrays; a start of kPartitionUnused passes the entry over.
+struct BadBlockMgr::PartitionTable {
+  const u32* start;
+  const u32* end;  // inclusive
+  const u32* length;
+  u32 count;
+};
+
+// Where a reader puts the settings, `capacity` entries each; blocks receives end - start + 1.
+struct BadBlockMgr::PartitionArrays {
+  u32* start;
+  u32* end;  // inclusive
+  u32* length;
+  u32* blocks;
+  u32 capacity;
+  PartitionTable Table(u32 count) const { return {start, end, length, count}; }
+};
+
+// How a scheme of the QMP family names its settings: "<prefix> <N> Start", " End", " Length".
+struct BadBlockMgr::QmpSettingsForm {
+  const char* prefix;
+  u32 firstNumber;  // N of the first table entry
+};
+
+// A scheme's table of up to N partitions: what the reader fills, the spare tails or gaps the block selection
+// reports and the bad blocks each socket has in each partition.
+template <u32 N>
+struct BadBlockMgr::PartitionSettings {
+  static constexpr u32 kCapacity = N;
+  u32 start[N] = {};
+  u32 end[N] = {};
+  u32 length[N] = {};
+  u32 blocks[N] = {};
+  u32 gap[N] = {};
+  u32 badCount[MAX_SOCKET_NUM][N] = {};
+  u32 count = 0;  // entries in use
+
+  PartitionArrays Arrays() { return {start, end, length, blocks, N}; }
+  PartitionTable Table() const { return {start, end, length, count}; }
+};
+
+// Owned by the scheme: one map per socket in host memory, m_dev_blocks entries indexed by logical block
+// (kNoBlock: no physical block), returned when the scheme ends.
+class BadBlockMgr::PartitionMaps {
+ public:
+  // In Initialize: the four maps, each taken once and preset to kNoBlock; error 553 without memory.
+  void Alloc(const BadBlockMgr& s);
+  // In BadBlocksReadNotify, after the default checks: each partition mapped per socket; badCounts (one row of
+  // badCountStride entries per DUT, may be null) receives the listed bad blocks of each partition, and a
+  // partition with more than its spares reports the socket with notEnoughFormat (partition, socket).
+  void PartitionSkipMap(BadBlockMgr& s, const PartitionTable& parts, u32* badCounts, u32 badCountStride,
+                        const char* notEnoughFormat, SocketShown shown);
+  // Each DUT's map entry of logBlk; error 40 past the maps.
+  void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
+  u32* Map(int dut) const { return m_maps[dut].Get(); }
+
+ private:
+  static void MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map);
+  static u32 CountListed(const BadBlockMgr& s, int dut, u32 first, u32 last);
+  HostMem<u32> m_maps[MAX_SOCKET_NUM];
+};

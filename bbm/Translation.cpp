@@ -1,0 +1,46 @@
+#include "bbm/Translation.h"
+
+#include <algorithm>
+
+#include "SourcePos.h"
+
+namespace {
+constexpr char kSrcFile[] = "..\\badblockmgr.cpp";
+}  // namespace
+
+u32 BadBlockMgr::Translation::SkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 from) {
+  // Every bad block passed on the way pushes the target one block further; repeat until none is new.
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  u64 lower = from;
+  u64 cur = logBlk;
+  u32 passed;
+  do {
+    passed = static_cast<u32>(std::count_if(list, list + s.m_usBadBlkFound[dut], [lower, cur](const BadBlkTable& e) {
+      return e.dwBlkNum >= lower && e.dwBlkNum <= cur;
+    }));
+    lower = cur + 1;
+    cur += passed;
+  } while (passed != 0);
+  return static_cast<u32>(std::min<u64>(cur, kNoBlock));
+}
+
+void BadBlockMgr::Translation::SkipWalk(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from,
+                                        u16 checkedDuts) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    phys[dut] = SkipWalkDut(s, dut, logBlk, from);
+    if ((checkedDuts & (1u << dut)) != 0 && phys[dut] >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+  }
+}
+
+void BadBlockMgr::Translation::ReplacementLookup(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
+                                                 const u32* const replacement[MAX_SOCKET_NUM]) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    phys[dut] = logBlk;
+    for (u32 j = 0; j < s.m_usBadBlkFound[dut]; ++j) {
+      if (s.m_pBadBlkTable[dut][j].dwBlkNum != logBlk) continue;
+      phys[dut] = replacement[dut][j];
+      break;
+    }
+    if (phys[dut] >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Logical to physical blocks over each socket's bad-block list: the skip walk (the k-th good block from a
+// start block) and the replacement lookup of the relocation schemes.
+#include "bbm/BadBlockMgr.h"
+
+class BadBlockMgr::Translation {
+ public:
+  // The logBlk-th good block of each DUT at or after `from`; error 40 for a DUT of checkedDuts at or past
+  // the device end.
+  static void SkipWalk(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from, u16 checkedDuts);
+  // Each DUT's listed block logBlk becomes its entry of the replacement table; error 40 past the device.
+  static void ReplacementLookup(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
+                                const u32* const replacement[MAX_SOCKET_NUM]);
+
+ private:
+  static u32 SkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 from);
+};

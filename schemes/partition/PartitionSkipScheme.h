@@ -1,0 +1,54 @@
+#pragma once
+// The skip-in-partitions family. The scheme reads its partition table; blocks that hold no partition's data
+// are taken out of programming; at each scan every socket lays each partition's data over its own good
+// blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own.
+// A member of the family brings only its settings reader and a PartitionSchemeForm.
+#include "bbm/MarkTables.h"
+#include "bbm/Partitions.h"
+#include "bbm/Selection.h"
+
+struct PartitionSchemeForm {
+  BadBlockMgr::Selection::UnusedBlockOrder order;
+  const BadBlockMgr::MarkCodeTable::SpecialBBmarkForm& mark;
+  const char* notEnoughFormat;  // partition, shown socket
+};
+
+// Scheme has a public `static const PartitionSchemeForm kForm` and a public `u32 ReadPartitions()` that
+// fills m_parts and returns the number of entries in use.
+template <class Scheme, class Base, u32 N>
+class PartitionSkipScheme : public Base {
+ public:
+  static constexpr u32 kPartitions = N;
+  using Base::Base;
+  static BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params) {
+    return BadBlockMgr::ConstructInPool<Scheme>(params);
+  }
+
+  void Initialize() override {
+    BadBlockMgr::Initialize();
+    m_parts.count = static_cast<Scheme*>(this)->ReadPartitions();
+    BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap);
+    m_maps.Alloc(*this);
+    m_mark.SpecialBBmarkTable(*this, Scheme::kForm.mark);
+  }
+  void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override { m_maps.Translate(*this, logBlk, phys); }
+  // Every device block is a logical block; the block selection decides which are programmed.
+  u32 NumBlocksProgGet() override { return this->m_dev_blocks; }
+  bool BadBlocksReadNotify() override {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    MapBlocks();
+    return false;
+  }
+  bool HasSpecialBBmark() override { return true; }
+  u16* GetSpecialBBmark() override { return m_mark.Codes(); }
+
+  void MapBlocks() {
+    m_maps.PartitionSkipMap(*this, m_parts.Table(), &m_parts.badCount[0][0], N, Scheme::kForm.notEnoughFormat,
+                            BadBlockMgr::SocketShown::Reversed);
+  }
+
+ protected:
+  BadBlockMgr::PartitionSettings<N> m_parts;
+  BadBlockMgr::PartitionMaps m_maps;
+  BadBlockMgr::MarkCodeTable m_mark;
+};
