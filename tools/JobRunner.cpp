@@ -548,6 +548,12 @@ std::string SummaryJson(const JobOutcome& outcome) {
   return root.dump(2) + "\n";
 }
 
+namespace {
+std::string Counted(std::size_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+}  // namespace
+
 std::string SummaryText(const JobOutcome& outcome) {
   std::ostringstream text;
   for (const auto& op : outcome.operations) {
@@ -560,9 +566,9 @@ std::string SummaryText(const JobOutcome& outcome) {
       text << "socket " << kDuts - socket.dut << ": empty\n";
       continue;
     }
-    text << "socket " << kDuts - socket.dut << ": " << socket.badBlocks.size() << " bad blocks, "
-         << socket.failures.size() << " failures, " << socket.violationCount << " protocol violations, device time "
-         << socket.deviceTimeNs / 1000000 << " ms\n";
+    text << "socket " << kDuts - socket.dut << ": " << Counted(socket.badBlocks.size(), "bad block") << ", "
+         << Counted(socket.failures.size(), "failure") << ", " << Counted(socket.violationCount, "protocol violation")
+         << ", device time " << socket.deviceTimeNs / 1000000 << " ms\n";
     for (const auto& f : socket.failures) {
       char line[96];
       std::snprintf(line, sizeof line, "  %s failed at block %u page %u (data 0x%04X)\n", OpName(f.op), f.address >> 12,

@@ -50,3 +50,16 @@ TEST(Summary, WithoutViolationsTheJobIsOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Summary, CountsReadAsTheOperatorWouldSayThem) {
+  JobOutcome outcome = OutcomeWithViolations(1);
+  outcome.sockets[1].badBlocks = {5};
+  outcome.sockets[1].failures.push_back({});
+  EXPECT_NE(nandjob::SummaryText(outcome).find("socket 3: 1 bad block, 1 failure, 1 protocol violation, device time"),
+            std::string::npos)
+      << nandjob::SummaryText(outcome);
+}
+
+}  // namespace
