@@ -10,6 +10,7 @@
 #include "DeviceRecords.h"
 #include "FlashAlg64.h"
 #include "HostMemory.h"
+#include "NandCommands.h"
 #include "NandRecords.h"
 #include "bbm/BadBlockMgr.h"
 #include "nandapi/NANDHardwareAPI.h"
@@ -303,6 +304,13 @@ class StdNand : public FlashAlg64 {
   u32 DieCount() const;
   int DieOfBlock(u32 block) const;
   const NandDieInfo& DieRangeChecked(u32 die);
+
+  // --- sockets as the host numbers them ---
+  static u32 HostSocket(int dut) { return BadBlockMgr::ShownSocket(dut, BadBlockMgr::SocketShown::Reversed); }
+  u32 SocketStateOf(int dut);
+  void SocketStateTo(int dut, u32 state);
+  // Switches DUT d's socket off when it is active; answers whether it did.
+  bool SocketPark(int dut);
 
   // --- failure reports ---
   bool HostFailAnswer(DEV_OP_E op, u8 dutMask, u32 address, u16 data);

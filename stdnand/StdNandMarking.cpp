@@ -12,8 +12,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdEraseSetup = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
 constexpr u32 kEraseSpin = 100;
 constexpr u32 kLargePageMainWords = 2048;
 constexpr u32 kMarkPatternZeroBytes[] = {2053, 2069, 2085, 2101};
@@ -71,8 +69,8 @@ void StdNand::FillBadBlock() {
   ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {
     bool goOn = true;
     if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-      goOn = BlkAddSet(kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
-      CommandCycle(kCmdEraseConfirm);
+      goOn = BlkAddSet(nand::kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
+      CommandCycle(nand::kCmdEraseConfirm);
       hw::Spin(kEraseSpin);
     }
     for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {

@@ -11,8 +11,6 @@ constexpr char kSrcFile[] = "..\\stdnand.cpp";
 constexpr u32 kMaxEntryCommands = 14;
 constexpr u8 kOtpReadConfirm = 0x01;
 constexpr u8 kOtpProgramConfirm = 0x02;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdProgram = 0x80;
 constexpr u32 kFirstAccessWaitUs = 50000;
 constexpr u32 kPageDoneWaitMs = 5;
 constexpr u16 kBlank = 0xFFFF;
@@ -95,7 +93,7 @@ u32 StdNand::OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, cons
   if (firstAccessWait) m_FlashProgAPI_p->DelayUs(kFirstAccessWaitUs);
   CeSet(PIN_LEVEL_LOW);
   for (u32 k = 1; k <= otp.aucCmd[0]; ++k) CommandCycle(otp.aucCmd[k]);
-  CommandCycle(op == OtpOp::Program ? kCmdProgram : kCmdRead);
+  CommandCycle(op == OtpOp::Program ? nand::kCmdProgram : nand::kCmdRead);
   if (m_DevParms_p->dwCmdFlags & CMDF_CE_PULSE_AFTER_CMD) CePulse();
   AddressCycles(PageAddress(dieBlocks, entry.dwPage, entry.dwColumn), 0);
   const bool wide = m_DataWidth == 16;

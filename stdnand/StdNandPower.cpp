@@ -11,7 +11,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdReadId = 0x90;
 constexpr u32 kPinPowerControl = 12;
 constexpr u32 kPinA19 = 179;
 constexpr int kSafetyIdPasses = 256;
@@ -44,7 +43,7 @@ u32 StdNand::PowerUp() {
 void StdNand::RestoreSwitchedOffDuts() {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
     if (m_SwitchedOffDuts & (1u << dut))
-      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, static_cast<u32>(MAX_SOCKET_NUM - dut));
+      SocketStateTo(dut, SKT_STATE_ACTIVE);
   m_SwitchedOffDuts = 0;
 }
 
@@ -111,11 +110,11 @@ void StdNand::ReportBadBlocksToScheme() {
 
 void StdNand::ReadIdCommand() {
   if (m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) {
-    CommandCycle(kCmdReadId);
+    CommandCycle(nand::kCmdReadId);
     AddressCycle(0x00);
     m_CompareValue_p.Set(m_DevParms_p->usMakerId);
   }
-  CommandCycle(kCmdReadId);
+  CommandCycle(nand::kCmdReadId);
   AddressCycle(0x00);
 }
 

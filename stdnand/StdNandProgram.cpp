@@ -12,11 +12,6 @@ namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
 constexpr u32 kMarkBadBlockScheme = 88;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u8 kCmdStatus = 0x70;
-constexpr u16 kStatusWriteEnabled = 0x80;
-constexpr u16 kStatusFail = 0x01;
 constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kSmallPageWords = 1024;
 constexpr u16 kNoFreeRun = 0xFFFF;
@@ -125,13 +120,13 @@ u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE
   ImageMarkCheck(words, data, mode, logBlock, page);
   u32 result = GetProgResult(logBlock, dieBlocks, page);
   if (result != ALG_RES_OK) return result;
-  if (BlkAddSet(kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0)
+  if (BlkAddSet(nand::kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0)
     return ALG_RES_ADDR_FAIL;
   if (mode == DATA_MODE_E::DATA_MODE_GANG)
     PageProgramGang(data[0], words);
   else if (mode == DATA_MODE_E::DATA_MODE_SET)
     PageProgramSet(data, words);
-  CommandCycle(kCmdProgramConfirm);
+  CommandCycle(nand::kCmdProgramConfirm);
   hw::Spin(kSpinAfterCommand);
   ProcessorProgramPending(logBlock, page);
   if ((m_DevParms_p->dwCmdFlags & CMDF_STATUS_EACH_PAGE) != 0) result = GetProgResult(logBlock, dieBlocks, page);
@@ -160,18 +155,18 @@ bool StdNand::IsMarkPage(u32 logBlock, u32 page) {
 
 // Each socket must read ready, not write-protected and not failed; the other status bits do not count.
 u16 StdNand::StatusPassCompareSet() {
-  const u16 value = static_cast<u16>(m_ReadyBit | kStatusWriteEnabled);
-  CompareSet(value, static_cast<u16>(~(m_ReadyBit | kStatusWriteEnabled | kStatusFail)));
+  const u16 value = static_cast<u16>(m_ReadyBit | nand::kStatusWriteEnabled);
+  CompareSet(value, static_cast<u16>(~(m_ReadyBit | nand::kStatusWriteEnabled | nand::kStatusFail)));
   return value;
 }
 
 u16 StdNand::ProgramStatusPoll() {
-  CommandCycle(kCmdStatus);
+  CommandCycle(nand::kCmdReadStatus);
   u16 mask = 0;
   for (u32 poll = 0; poll < m_DevParms_p->dwProgTimeout; ++poll) {
     mask = GangReadCycle();
     if (mask == 0) break;
-    if ((m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) != 0) CommandCycle(kCmdStatus);
+    if ((m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) != 0) CommandCycle(nand::kCmdReadStatus);
     hw::Spin(kSpinAfterCommand);
   }
   return mask;

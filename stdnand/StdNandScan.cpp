@@ -12,10 +12,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdReadSpare = 0x50;
 constexpr u16 kErasedWord = 0xFFFF;
 constexpr u16 kDutBits = 0xF;
 constexpr u32 kScanStartSpin = 5000;
@@ -166,23 +162,23 @@ u32 StdNand::OpenMarkColumn(const u32* dieBlocks, u32 page, bool fromSpareStart)
   const u32 column = (fromSpareStart ? 0 : m_BadBlkmarkOffset) + (twoCycle ? m_MainWords : 0);
   if (m_DevParms_p->dwResetFlags & RSTF_BEFORE_MARK_READ) {
     CePulse();
-    CommandCycle(kCmdReset);
+    CommandCycle(nand::kCmdReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), DEV_OP_DEVICE, 0, true) != 0) return kScanEnded;
   }
   const DutAddress addr = PageAddress(dieBlocks, page, column);
-  CommandCycle(twoCycle ? kCmdRead : kCmdReadSpare);
+  CommandCycle(twoCycle ? nand::kCmdRead : nand::kCmdReadSpare);
   if (m_DevParms_p->dwCmdFlags & CMDF_CE_PULSE_AFTER_CMD) CePulse();
   AddressCycles(addr, 0);
-  if (twoCycle) CommandCycle(kCmdReadConfirm);
+  if (twoCycle) CommandCycle(nand::kCmdReadConfirm);
   const u32 address = DeviceAddrCompute(dieBlocks[0], page);
   if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(address), true) != 0)
     return kScanFailed;
   hw::Spin(kReadSpin);
   if (twoCycle) {
-    CommandCycle(kCmdRead);
-    if (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) CommandCycle(kCmdReadConfirm);
+    CommandCycle(nand::kCmdRead);
+    if (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) CommandCycle(nand::kCmdReadConfirm);
   } else {
-    CommandCycle(kCmdReadSpare);
+    CommandCycle(nand::kCmdReadSpare);
   }
   return 0;
 }
@@ -291,21 +287,21 @@ u16 StdNand::SpecialBBmarkCompare(const u16* table) {
 bool StdNand::OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                               const char* oneCycleFailText) {
   if (!TwoByteReadGet(*m_DevParms_p)) {
-    if (BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) == 0) return true;
+    if (BlkAddSet(nand::kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) == 0) return true;
     ose::dbgprintf("%s", oneCycleFailText);
     return false;
   }
-  if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nand::kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
     ose::dbgprintf("%s", twoCycleFailText);
     return false;
   }
-  CommandCycle(kCmdReadConfirm);
+  CommandCycle(nand::kCmdReadConfirm);
   const u32 address = DeviceAddrCompute(block, page);
   if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(address), true) != 0) {
     ose::dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
     return false;
   }
-  CommandCycle(kCmdRead);
+  CommandCycle(nand::kCmdRead);
   hw::Spin(kReadSpin);
   return true;
 }

@@ -17,8 +17,6 @@ constexpr int kDataFromBram = 1;
 constexpr u32 kSmCtrlReset = 0x10000;
 constexpr u16 kBlank = 0xFFFF;
 constexpr u32 kBlankBufferSlack = 10;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
 constexpr u32 kSpinAfterCommand = 10;
 }  // namespace
 
@@ -122,9 +120,9 @@ u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks,
 // block nor the operation; the status is read while the processor still has the pins, so that a page that
 // failed to program cannot pass.
 void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** data, u32 words) {
-  if (BlkAddSet(kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
+  if (BlkAddSet(nand::kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
   PageProgramSet(data, words);
-  CommandCycle(kCmdProgramConfirm);
+  CommandCycle(nand::kCmdProgramConfirm);
   hw::Spin(kSpinAfterCommand);
   ProcessorProgramPending(logBlock, page);
   if (BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM, static_cast<int>(m_PendingProgAddr),

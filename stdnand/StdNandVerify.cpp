@@ -15,8 +15,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
 constexpr u32 kSpinAfterCommand = 10;
 constexpr u16 kNandModePerDutCompare = 0x8;
 constexpr u32 kNoBlockBudget = 0x0FFFFFFF;
@@ -103,19 +101,19 @@ u32 StdNand::VerifyPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks,
 // Brings the page to the devices' data output; 1 when a busy wait stopped the operation.
 u32 StdNand::PageReadSetup(u32 logBlock, u32* dieBlocks, u32 page, u32 flags) {
   if (!TwoByteReadGet(*m_DevParms_p))
-    return BlkAddSet(kCmdRead, true, logBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
+    return BlkAddSet(nand::kCmdRead, true, logBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
   const bool masked = (flags & READ_SETUP_IRQ_MASK) != 0 && (m_DevParms_p->dwDevFlags & DEVF_VERIFY_READ_IRQ_MASK) != 0;
   const u32 irq = masked ? hw::IrqMask() : 0;
-  const bool stopped = BlkAddSet(kCmdRead, false, logBlock, dieBlocks, page, m_read_timeout, false) != 0;
-  if (!stopped) CommandCycle(kCmdReadConfirm);
+  const bool stopped = BlkAddSet(nand::kCmdRead, false, logBlock, dieBlocks, page, m_read_timeout, false) != 0;
+  if (!stopped) CommandCycle(nand::kCmdReadConfirm);
   if (masked) hw::IrqRestore(irq);
   if (stopped) return 1;
   if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(DeviceAddrCompute(logBlock, page)),
                true) != 0)
     return 1;
-  CommandCycle(kCmdRead);
+  CommandCycle(nand::kCmdRead);
   if ((flags & READ_SETUP_CONFIRM_AGAIN) != 0 && (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) != 0)
-    CommandCycle(kCmdReadConfirm);
+    CommandCycle(nand::kCmdReadConfirm);
   hw::Spin(kSpinAfterCommand);
   return 0;
 }
@@ -218,7 +216,7 @@ u16 StdNand::ProcessVerifyBitFail(u32 logBlock, u32 page, u16 failMask, int* cou
 }
 
 u16 StdNand::BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result) {
-  const int shown = 4 - dut;
+  const int shown = static_cast<int>(HostSocket(dut));
   const u16 bit = static_cast<u16>(1u << dut);
   const int blk = static_cast<int>(logBlock);
   const int pg = static_cast<int>(page);
