@@ -492,14 +492,21 @@ class StdNand : public FlashAlg64 {
 
   // --- state-machine data path ---
   static constexpr u32 kNoRunPending = ~u32{0};
-  bool m_bProgRunOnSM = false;            // the program status still to be read is the state machine's
-  u32 m_SmComparePending = kNoRunPending;  // page of the compare run still to be collected
-  bool m_bBlockAllOnSM = false;           // every page of the block so far went through a state-machine run
-  u32 m_SmProgBlock = kNoRunPending;      // block of the last ProgramBlock_SM, whose dies may follow
+  // What the runs started so far leave to collect, and what the programs of this power cycle compared.
+  struct SmPipeline {
+    bool progRunPending = false;         // the program status still to be read is the state machine's
+    u32 comparePage = kNoRunPending;     // page of the compare run still to be collected
+    bool blockAllOnSm = false;           // every page of the block so far went through a state-machine run
+    u32 progBlock = kNoRunPending;       // block of the last ProgramBlock_SM, whose dies may follow
+    std::vector<bool> interleavedVerified;  // logical blocks programmed with interleaved verify
+  };
+  SmPipeline m_Sm;
   static constexpr u8 kFirstProgramPending = 0x01;  // m_FirstOpFlags: no program yet in this power cycle
-  std::vector<bool> m_InterleavedVerified;  // logical blocks programmed with interleaved verify, this power cycle
   void SmDataSetUp();
-  void SmRunMaskSet();
+  // Every run sets the page's address in its buffer's set and the compare mask itself; the start writes the
+  // count.
+  void SmRunSetUp(const u32* dieBlocks, u32 page, bool buffer1);
+  void BlockBudgetsSet(u32 logBlock);
   u32 SmBlocks(ImagePageInfo& window, u32 end, u32 failCode, u32 (StdNand::*blockOp)(ImagePageInfo&, u32, u32*));
   void InterleavedVerifiedSet(u32 logBlock, bool verified);
   bool SeparateVerifySkippable(u32 first, u32 end);
@@ -509,7 +516,6 @@ class StdNand : public FlashAlg64 {
                     bool& buffer1);
   u32 SmCompareCollect(u32 logBlock);
   void SmCompareClear();
-  void SmAddressSet(const u32* dieBlocks, u32 page, bool set1);
   u32 BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks);
   // --- streaming data path ---
   struct QxOpInfo {

@@ -13,7 +13,7 @@ constexpr u32 kSpinBetweenPolls = 100;
 
 u32 StdNand::Erase() {
   SwitchToDie(0, nullptr);
-  m_InterleavedVerified.clear();  // an erased block holds no verified program any more
+  m_Sm.interleavedVerified.clear();  // an erased block holds no verified program any more
   if ((m_DevParms_p->dwDevFlags & DEVF_ERASE_IMAGE_BLOCKS) == 0 && !m_bb_mgr_p->NeedBBMStyleErase())
     return EraseFullDevice();
   return EraseUsingBBM();

@@ -183,8 +183,8 @@ u32 StdNand::GetProgResult(u32 /*logBlock*/, u32* /*dieBlocks*/, u32 /*page*/) {
   u16 mask = 0;
   // Pages the processor wrote, also on an accelerated FPGA (the scheme's pre-programmed blocks), have
   // their status in the devices, not in the state machine.
-  if (m_bProgRunOnSM) {
-    m_bProgRunOnSM = false;
+  if (m_Sm.progRunPending) {
+    m_Sm.progRunPending = false;
     mask = m_pNandAPI->SM_ProgData_GetResult();
   } else {
     // A status already collected would be reported again.
