@@ -483,6 +483,7 @@ class StdNand : public FlashAlg64 {
   u16 BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result);
   int ReadDut();
   u32 ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
+  void DataPortRead(u8* dst, u32 words);
   u32 EraseFullDeviceBlock(u32 block);
   u16 EraseStatusPoll(u32 limit);
   void BlankWindowInit(ImagePageInfo& window, u8* buffer);
@@ -558,6 +559,5 @@ class StdNand : public FlashAlg64 {
   bool SectorSpan(u32 sector, u64& start, u64& words);
   OtpData OtpDataOf(const ImagePageInfo* window, const NAND_OTP_ENTRY& entry, u32 index);
   u32 OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, const OtpData& place, bool firstAccessWait);
-  void OtpPageRead(const OtpData& place);
   u32 OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 failResult);
 };
