@@ -152,6 +152,8 @@ class StdNand : public FlashAlg64 {
   static bool bDisable_QX;
   // Codes for the first 32 spare words, then room for the end code.
   static constexpr u32 kDefaultMarkWords = 32;
+  // The scheme whose first program of a power cycle marks the blocks the scan found bad.
+  static constexpr u32 kMarkBadBlockScheme = 88;
   static u16 default_BBmark_16bitsmallpage[kDefaultMarkWords + 1];
   static int s_nBBMarkPages;
   static u32 s_LastFreeCheckBlock;

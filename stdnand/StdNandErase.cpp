@@ -4,6 +4,7 @@
 
 #include "hw/RegBus.h"
 #include "ose/Ose.h"
+#include "bbm/BBMgr_None.h"
 #include "stdnand/StdNand.h"
 
 namespace {
@@ -43,7 +44,7 @@ u32 StdNand::EraseFullDeviceBlock(u32 block) {
     return ALG_RES_OK;
   if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
   bool taken[MAX_SOCKET_NUM] = {};
-  for (int dut = 0; dut < MAX_SOCKET_NUM && m_BBSchemeId != 0; ++dut)
+  for (int dut = 0; dut < MAX_SOCKET_NUM && m_BBSchemeId != BBMgr_None::kId; ++dut)
     taken[dut] = IsBlockBad(static_cast<u32>(dut), block) && SocketPark(dut);
   u32 dieBlocks[MAX_SOCKET_NUM] = {};
   BlockNumTranslate(block, nullptr, dieBlocks, nullptr);

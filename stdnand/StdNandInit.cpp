@@ -6,6 +6,8 @@
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
 #include "ose/Ose.h"
+#include "bbm/BBMgr_None.h"
+#include "bbm/BBMgr_Skip.h"
 #include "stdnand/StdNand.h"
 
 namespace {
@@ -15,7 +17,6 @@ constexpr char kBuildTime[] = __DATE__ " " __TIME__;
 constexpr u32 kInfoIndexUnused = 19;
 constexpr u32 kHwRegFirstDutReadBack = 13;
 constexpr u32 kJobTypeProgram = 1;
-constexpr u32 kSchemeNone = 0;
 constexpr u32 kMaxExtraIDs = 10;
 // The FPGA counts bit errors per socket in 4 bits, and 15 also stands for "15 or more".
 constexpr u32 kMaxErrBitsAllowed = 14;
@@ -192,8 +193,8 @@ void StdNand::ReadJobSettings() {
   m_ErrBitsAllowedSF = errBits;
   m_bForceOTPBlankCheck = SFValue("Force OTP Blank Check", 0) != 0;
   if (m_bForceOTPBlankCheck) ose::dbgprintf("Force OTP Blank Check Enabled \n");
-  m_BBSchemeId = SFValue("Bad block handling type", 1);
-  if (m_BBSchemeId == kSchemeNone)
+  m_BBSchemeId = SFValue("Bad block handling type", BBMgr_Skip::kId);
+  if (m_BBSchemeId == BBMgr_None::kId)
     ose::dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
   m_bFill00InitialBB = SFValue("Fill00 to Initial BB", 0) != 0;
   if (m_bFill00InitialBB) {

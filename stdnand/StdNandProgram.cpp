@@ -11,7 +11,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u32 kMarkBadBlockScheme = 88;
 constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kSmallPageWords = 1024;
 }  // namespace
