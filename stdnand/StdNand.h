@@ -146,7 +146,7 @@ class StdNand : public FlashAlg64 {
   // --- what tests and the host's tools look at ---
   BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
   NANDHardwareAPI* NandApi() const { return m_pNandAPI; }
-  const u8* PrimaryBadBlockInfo() const { return m_PrimaryBadBlockInfo_p; }
+  const u8* PrimaryBadBlockInfo() const { return m_PrimaryBadBlockInfo_p.Get(); }
 
   static void StaticInit();
   static bool bDisable_QX;
@@ -214,13 +214,13 @@ class StdNand : public FlashAlg64 {
   bool m_bForceOTPBlankCheck = false;
   bool m_bReadInPowerCycle = false;
   bool m_bSkipImageMarkCheck = false;
-  u8* m_PrimaryBadBlockInfo_p = nullptr;
-  u8* m_SecondaryBadBlockInfo_p = nullptr;
+  HostMem<u8> m_PrimaryBadBlockInfo_p;
+  HostMem<u8> m_SecondaryBadBlockInfo_p;
   hw::Reg16 m_pDutReadReg[MAX_SOCKET_NUM];
   int m_MarkBadResult = 2;
   int* m_NumBlocksToMark = nullptr;
   u32** m_BlocksToMark = nullptr;
-  u8* m_pMarkPageBuf = nullptr;
+  HostMem<u8> m_pMarkPageBuf;
   int m_MarkPageCount = 0;
   u8* m_pInitialBadBlockInfo = nullptr;
   u32 m_SwitchedOffDuts = 0;
@@ -230,14 +230,14 @@ class StdNand : public FlashAlg64 {
   bool m_bProgStatusPending = false;  // a page the processor programmed has its status still to be read
   u32 m_BBSchemeId = 0;
   bool m_bFill00InitialBB = false;
-  u8* m_pPageFreeStatus = nullptr;
-  u16* m_pBlockLastFreeSpaceBgnPage = nullptr;
+  HostMem<u8> m_pPageFreeStatus;
+  HostMem<u16> m_pBlockLastFreeSpaceBgnPage;
   bool m_bSkipFreePages = false;
   bool m_bSkipLastFreeSpace = false;
   u32 m_uSdelayBusyPoll = 0;
   BBMARK_STYLE_E m_BBMarkStyle = BBMARK_DEFAULT;
   u32 m_BBDetection = 0;
-  u8* m_pPreProgStatus = nullptr;
+  HostMem<u8> m_pPreProgStatus;
   u8 m_ChipECC = 0xF0;
   bool m_bHardwareECC = false;
   bool m_bSafetyIDCheckOff = false;
@@ -249,6 +249,9 @@ class StdNand : public FlashAlg64 {
   void CtorInit();
   [[noreturn]] void CtorFail(const char* msg);
   // Only memory the host handed out is ever held, so a held block implies a host.
+  // `count` elements the object keeps; error 553 with the refusal text when the host has none.
+  template <class T>
+  HostMem<T> HostMemTake(u32 count, const char* refusal);
   template <class T>
   void HostMemFree(T*& mem) {
     if (mem != nullptr) m_FlashProgAPI_p->MemFree(mem);

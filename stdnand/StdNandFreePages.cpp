@@ -13,8 +13,8 @@ u32 StdNand::s_LastFreeCheckBlock = ~u32{0};
 // The tables hold whole bytes of page bits for the image blocks; a block not wholly in them is never skipped.
 bool StdNand::FreeTablesCover(u32 logBlock) const {
   const u64 tableBits = u64{m_ImgBlocks} * m_PagesPerBlock / 8 * 8;
-  return logBlock < m_ImgBlocks && (u64{logBlock} + 1) * m_PagesPerBlock <= tableBits && m_pPageFreeStatus != nullptr &&
-         m_pBlockLastFreeSpaceBgnPage != nullptr;
+  return logBlock < m_ImgBlocks && (u64{logBlock} + 1) * m_PagesPerBlock <= tableBits && m_pPageFreeStatus &&
+         m_pBlockLastFreeSpaceBgnPage;
 }
 
 bool StdNand::PageFreeBitGet(u32 logBlock, u32 page) const {

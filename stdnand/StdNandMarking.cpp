@@ -54,7 +54,7 @@ void StdNand::WriteNewBadBlock(int dut, u32 block) {
       bool taken[MAX_SOCKET_NUM];
       DisableAllDutsExcept(dut, taken);
       CeSet(PIN_LEVEL_LOW);
-      ProgramOnePage(block, dieBlocks, static_cast<u32>(page), m_pMarkPageBuf, m_PageWords, false);
+      ProgramOnePage(block, dieBlocks, static_cast<u32>(page), m_pMarkPageBuf.Get(), m_PageWords, false);
       CeSet(PIN_LEVEL_HIGH);
       EnableDutsExcept(dut, taken);
       CeSet(PIN_LEVEL_LOW);

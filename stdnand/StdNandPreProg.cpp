@@ -47,7 +47,7 @@ u32 StdNand::PreProgBlock(ImagePageInfo& window, u32 index, u8* buffer) {
   const u32 bytes = m_PageBytes * m_PagesPerBlock;
   if (block < m_ImgBlocks) {
     if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block)) return ALG_RES_OK;
-    if (m_pPreProgStatus == nullptr)
+    if (!m_pPreProgStatus)
       m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_CONFIG, SRC_POS, "Pre-programmed blocks not announced at Initialize");
     PreProgImageFetch(block, buffer, bytes);
     m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, block, 0);
@@ -90,7 +90,7 @@ u32 StdNand::PreProgVeriBlocksFlagRestore() {
   for (int i = 0; i < count; ++i) {
     u32 phys[MAX_SOCKET_NUM] = {};
     const u32 block = m_bb_mgr_p->GetPreProgBlock(static_cast<u32>(i), phys);
-    if (block >= m_ImgBlocks || m_pPreProgStatus == nullptr || m_pPreProgStatus[i] == 0) continue;
+    if (block >= m_ImgBlocks || !m_pPreProgStatus || m_pPreProgStatus[i] == 0) continue;
     m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, block, 1);
     m_pPreProgStatus[i] = 0;
   }
