@@ -356,7 +356,6 @@ class StdNand : public FlashAlg64 {
   bool SafetyIdRead(u32 block, bool pageCheck, int* badFindings);
   bool OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                        const char* oneCycleFailText);
-  u32 ScanBufferBytes() const;
   void TablePass();
   void PageCheckPass();
   bool PageCheckBlock(u32 block, u16* data, u16* mask, u16* result, int& badFindings);
@@ -397,10 +396,10 @@ class StdNand : public FlashAlg64 {
   }
   // Words compared when the spare area is left out; error 552 for a page shorter than what is left out.
   u32 ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u32 page);
-  // A host page buffer of m_PageBytes filled with one value; error 553 when the host gave none.
-  void PageFill(const HostBuffer& page, u8 fill);
-  // A scan buffer as its u16 entries; error 553 with the refusal text when the host gave none.
-  u16* ScanWords(const HostBuffer& buffer, const char* refusal);
+  // A host page buffer of m_PageBytes filled with one value; error 553 when the host has none.
+  HostBuffer PageBufferTake(u8 fill);
+  // A scan buffer of one u16 entry per bus cycle of a page; error 553 with the refusal text.
+  HostMem<u16> ScanBufferTake(const char* refusal);
   // Each initial bad block of every die with its die-relative numbers; op answers false to stop.
   template <class BlockOp>
   void ForEachInitialBadBlock(BlockOp op) {
@@ -491,7 +490,13 @@ class StdNand : public FlashAlg64 {
   void DataPortRead(u8* dst, u32 words);
   u32 EraseFullDeviceBlock(u32 block);
   u16 EraseStatusPoll(u32 limit);
-  void BlankWindowInit(ImagePageInfo& window, u8* buffer);
+  // The window a scheme that disturbs the blank check is asked through, over a two-page buffer of its own;
+  // without such a scheme the window holds no data.
+  struct BlankWindow {
+    HostBuffer buffer;
+    ImagePageInfo window{};
+  };
+  BlankWindow BlankWindowTake();
   u32 BlankCheckBlocks(ImagePageInfo& window, u32 selOffset, u32 (StdNand::*checkBlock)(u32, u32*));
   u32 BlankCheckBlock_Std(u32 logBlock, u32* dieBlocks);
   u32 BlankCheckPage_Std(u32 logBlock, u32* dieBlocks, u32 page);

@@ -91,6 +91,8 @@ HostMem<T> StdNand::HostMemTake(u32 count, const char* refusal) {
   if (!memory) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
   return memory;
 }
+template HostMem<u8> StdNand::HostMemTake<u8>(u32, const char*);
+template HostMem<u16> StdNand::HostMemTake<u16>(u32, const char*);
 
 void StdNand::TakeBadBlockInfoArrays() {
   if (!m_PrimaryBadBlockInfo_p)

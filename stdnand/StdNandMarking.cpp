@@ -64,8 +64,7 @@ void StdNand::WriteNewBadBlock(int dut, u32 block) {
 
 // A write the host ends stops the fill; its failure is already reported for the socket.
 void StdNand::FillBadBlock() {
-  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(zeros, 0x00);
+  const HostBuffer zeros = PageBufferTake(0x00);
   ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {
     bool goOn = true;
     if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
@@ -87,8 +86,7 @@ void StdNand::FillBadBlock() {
 void StdNand::MarkBadBlock() {
   if (m_MainWords != kLargePageMainWords)
     Fail(ALG_ERR_CONFIG, SRC_POS, "MarkBadBlock() can only run with large page device!");
-  HostBuffer pattern(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(pattern, 0xFF);
+  const HostBuffer pattern = PageBufferTake(0xFF);
   for (u32 offset : kMarkPatternZeroBytes)
     if (offset < m_PageBytes) pattern.Get()[offset] = 0x00;
   ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {

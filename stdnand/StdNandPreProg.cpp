@@ -19,8 +19,7 @@ u32 StdNand::PreProgVeriBlocks() {
   const u32 bytes = m_PageBytes * m_PagesPerBlock;
   u32 result = ALG_RES_OK;
   {
-    HostBuffer buffer(m_FlashProgAPI_p, bytes);
-    if (buffer.Get() == nullptr) m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
+    const HostBuffer buffer = HostMemTake<u8>(bytes, "No Enough Memory!");
     ImagePageInfo window{};
     window.beg_data_p = buffer.Get();
     window.end_data_p = buffer.Get() + bytes - 1;

@@ -197,8 +197,7 @@ void StdNand::NoteBadReadBack(u32 block, u32 page, u16 bad, MarkScan& scan) {
 
 // Nonzero when a write could not be completed and the host ended the operation.
 u32 StdNand::FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts) {
-  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(zeros, 0x00);
+  const HostBuffer zeros = PageBufferTake(0x00);
   u32 failed = 0;
   const int pages = GetBBMarkPages(static_cast<int>(block));
   for (int dut = 0; dut < MAX_SOCKET_NUM && failed == 0; ++dut) {
@@ -210,9 +209,10 @@ u32 StdNand::FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts
   return failed;
 }
 
-void StdNand::PageFill(const HostBuffer& page, u8 fill) {
-  if (page.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory for a page buffer");
-  std::fill(page.Get(), page.Get() + m_PageBytes, fill);
+StdNand::HostBuffer StdNand::PageBufferTake(u8 fill) {
+  HostBuffer page = HostMemTake<u8>(m_PageBytes, "No enough memory for a page buffer");
+  std::fill_n(page.Get(), m_PageBytes, fill);
+  return page;
 }
 
 bool StdNand::SafetyIdRead(u32 block, bool pageCheck, int* badFindings) {
@@ -306,23 +306,16 @@ bool StdNand::OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const c
   return true;
 }
 
-// One u16 entry per bus cycle of a page.
-u32 StdNand::ScanBufferBytes() const { return m_PageWords * sizeof(u16); }
-
-u16* StdNand::ScanWords(const HostBuffer& buffer, const char* refusal) {
-  if (buffer.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
-  return reinterpret_cast<u16*>(buffer.Get());
-}
+HostMem<u16> StdNand::ScanBufferTake(const char* refusal) { return HostMemTake<u16>(m_PageWords, refusal); }
 
 // A scheme answers 1 for each page its table has; any other answer ends the table.
 void StdNand::TablePass() {
-  const u32 bytes = ScanBufferBytes();
-  const HostBuffer buffers[MAX_SOCKET_NUM] = {{m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes}};
+  HostMem<u16> buffers[MAX_SOCKET_NUM];
   u16* pages[MAX_SOCKET_NUM];
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) pages[dut] = ScanWords(buffers[dut], "No enough memory allocated\n");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    buffers[dut] = ScanBufferTake("No enough memory allocated\n");
+    pages[dut] = buffers[dut].Get();
+  }
   const u64 limit = u64{m_PagesPerBlock} * m_DevBlocks;
   const int tablePages = m_bb_mgr_p->BB_TableGetNumPages();
   for (int i = 0; i < tablePages && static_cast<u64>(i) < limit; ++i) {
@@ -350,12 +343,12 @@ void StdNand::TablePass() {
 }
 
 void StdNand::PageCheckPass() {
-  const HostBuffer dataBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const data = ScanWords(dataBuffer, "NO enough memory for pcompdata\n");
-  const HostBuffer maskBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const mask = ScanWords(maskBuffer, "NO enough memory for pcompmask\n");
-  const HostBuffer resultBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const result = ScanWords(resultBuffer, "NO enough memory for pcompresult\n");
+  const HostMem<u16> dataBuffer = ScanBufferTake("NO enough memory for pcompdata\n");
+  u16* const data = dataBuffer.Get();
+  const HostMem<u16> maskBuffer = ScanBufferTake("NO enough memory for pcompmask\n");
+  u16* const mask = maskBuffer.Get();
+  const HostMem<u16> resultBuffer = ScanBufferTake("NO enough memory for pcompresult\n");
+  u16* const result = resultBuffer.Get();
   int badFindings = 0;
   bool goOn = true;
   for (u32 die = 0; die < DieCount() && goOn; ++die) {

@@ -1,17 +1,13 @@
 // Program, verify and blank check through the FPGA state machine: the processor sets addresses, fills one of
 // two block-RAM buffers and starts runs; the state machine drives the page cycles of all sockets.
 #include <algorithm>
-#include <optional>
 
-#include "SourcePos.h"
 #include "alg/LM_Phapi.h"
 #include "hw/RegBus.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
 namespace {
-constexpr char kSrcFile[] = "..\\stdnand.cpp";
-
 constexpr int kBramMux = 2;
 constexpr int kDataFromBram = 1;
 constexpr u32 kSmCtrlReset = 0x10000;
@@ -255,14 +251,7 @@ void StdNand::SmCompareClear() {
 // Every page of every selected block is checked: "Verify Level" thins the verify only.
 u32 StdNand::BlankCheck_SM() {
   ose::dbgprintf("StdNand::BlankCheck_SM()\n");
-  std::optional<HostBuffer> windowBuffer;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    windowBuffer.emplace(m_FlashProgAPI_p, 2 * m_PageBytes);
-    if (windowBuffer->Get() == nullptr)
-      m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-  }
-  ImagePageInfo window;
-  BlankWindowInit(window, windowBuffer ? windowBuffer->Get() : nullptr);
+  BlankWindow blank = BlankWindowTake();
   const bool resetFailed = ResetDevice() != 0;
   if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
   if (resetFailed) return ALG_RES_BLANK_FAIL;
@@ -270,14 +259,13 @@ u32 StdNand::BlankCheck_SM() {
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
   {
     const u32 bytes = (m_MainWords + m_SpareWords) * (m_DataWidth / 8u);
-    HostBuffer blank(m_FlashProgAPI_p, bytes + kBlankBufferSlack);
-    if (blank.Get() == nullptr) m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-    std::fill(blank.Get(), blank.Get() + bytes, 0xFF);
-    m_pNandAPI->CopyData2BRAM(blank.Get(), false, bytes);
+    const HostBuffer ones = HostMemTake<u8>(bytes + kBlankBufferSlack, "No Enough Memory!");
+    std::fill_n(ones.Get(), bytes, u8{0xFF});
+    m_pNandAPI->CopyData2BRAM(ones.Get(), false, bytes);
   }
   SmDataSetUp();
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
-  u32 result = BlankCheckBlocks(window, 0, &StdNand::BlankCheckBlock_SM);
+  u32 result = BlankCheckBlocks(blank.window, 0, &StdNand::BlankCheckBlock_SM);
   m_pNandAPI->SM_ResetSwitchMask();
   if (ResetDevice() != 0) result = ALG_RES_BLANK_FAIL;
   return result;
