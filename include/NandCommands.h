@@ -17,4 +17,7 @@ constexpr u8 kCmdReset = 0xFF;
 
 constexpr u16 kStatusFail = 0x01;
 constexpr u16 kStatusWriteEnabled = 0x80;  // not write-protected
+
+constexpr u16 kErasedWord = 0xFFFF;     // what an erased cell reads, on either bus width
+constexpr u32 kSpinAfterCommand = 10;  // before the first look at a device that has just taken a command
 }  // namespace nand

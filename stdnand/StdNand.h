@@ -459,6 +459,15 @@ class StdNand : public FlashAlg64 {
     return ALG_RES_OK;
   }
   DataPath PathChoose(const ImagePageInfo* window);
+  // What program and verify do on each data path, then on the OTP pages; failResult when the closing reset fails.
+  struct PathOps {
+    u32 (StdNand::*processor)(ImagePageInfo&);
+    u32 (StdNand::*stateMachine)(ImagePageInfo&);
+    DEV_OP_E op;  // the streamed operation
+    u32 (StdNand::*otp)(ImagePageInfo&);
+    u32 failResult;
+  };
+  u32 OnDataPath(ImagePageInfo& window, const PathOps& ops);
   u32 FirstProgramWork();
   u32 ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
   u32 ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words);

@@ -2,10 +2,6 @@
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
-namespace {
-constexpr u16 kBlank = 0xFFFF;
-}  // namespace
-
 u32 StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
   u32 result = PathChoose(nullptr) == DataPath::Processor ? BlankCheck_Std() : BlankCheck_SM();
@@ -78,12 +74,12 @@ u32 StdNand::BlankCheckBlock_Std(u32 logBlock, u32* dieBlocks) {
 // Every word read is compared with all ones; a failure names the first word that differs.
 u32 StdNand::BlankCheckPage_Std(u32 logBlock, u32* dieBlocks, u32 page) {
   if (PageReadSetup(logBlock, dieBlocks, page, 0) != 0) return ALG_RES_BLANK_FAIL;
-  CompareSet(kBlank, m_BusCompMask);
+  CompareSet(nand::kErasedWord, m_BusCompMask);
   const u32 words = m_MainWords + m_SpareWords;
   const u32 address = DeviceAddrCompute(logBlock, page);
   for (u32 word = 0; word < words; ++word) {
     const u16 mask = GangReadCycle();
-    if (mask != 0 && !MisCompare(DEV_OP_BLANKCHECK, static_cast<u8>(mask & 0xFF), address + word, kBlank))
+    if (mask != 0 && !MisCompare(DEV_OP_BLANKCHECK, static_cast<u8>(mask & 0xFF), address + word, nand::kErasedWord))
       return ALG_RES_BLANK_FAIL;
   }
   return ALG_RES_OK;

@@ -11,7 +11,6 @@ namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
 constexpr u16 kAllDutsOwnData = 0xFFFF;
-constexpr u16 kErasedWord = 0xFFFF;
 constexpr u32 kPollSpin = 10;
 // 8-bit page data goes out with the external interrupts masked on devices that ask for it.
 constexpr u32 kCmdfIrqMask8BitData = CMDF_READ_CONFIRM_AGAIN;
@@ -327,7 +326,7 @@ void StdNand::PageProgramSet(u8* const* data, u32 words) {
   for (u32 i = 0; i < words; ++i) {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
       const u8* page = data[dut];
-      u16 value = m_DataWidth == 16 ? kErasedWord : static_cast<u16>(kErasedWord & 0xFF);
+      u16 value = m_DataWidth == 16 ? nand::kErasedWord : static_cast<u16>(nand::kErasedWord & 0xFF);
       if (page != nullptr) value = m_DataWidth == 16 ? hw::LoadBE16(page + 2 * i) : page[i];
       m_pNandAPI->m_pDutDataPort[dut].Set(value);
     }

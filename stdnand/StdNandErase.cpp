@@ -8,7 +8,6 @@
 #include "stdnand/StdNand.h"
 
 namespace {
-constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kSpinBetweenPolls = 100;
 }  // namespace
 
@@ -70,7 +69,7 @@ u32 StdNand::EraseBlock(u32 block, u32* dieBlocks, u32* shownBlocks) {
   CePulse();
   if (BlkAddSet(nand::kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return ALG_RES_ERASE_FAIL;
   CommandCycle(nand::kCmdEraseConfirm);
-  hw::Spin(kSpinAfterCommand);
+  hw::Spin(nand::kSpinAfterCommand);
   CommandCycle(nand::kCmdReadStatus);
   const u16 compareValue = StatusPassCompareSet();
   const u16 mask = EraseStatusPoll(limit);

@@ -13,7 +13,6 @@ constexpr u8 kOtpReadConfirm = 0x01;
 constexpr u8 kOtpProgramConfirm = 0x02;
 constexpr u32 kFirstAccessWaitUs = 50000;
 constexpr u32 kPageDoneWaitMs = 5;
-constexpr u16 kBlank = 0xFFFF;
 }  // namespace
 
 u32 StdNand::ProgramOTP(ImagePageInfo& window) { return OtpPages(&window, OtpOp::Program); }
@@ -127,9 +126,9 @@ u32 StdNand::OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, cons
 // Each word against the image's (the verify) or all ones (the blank check, which has no data).
 u32 StdNand::OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 failResult) {
   const bool wide = m_DataWidth == 16;
-  CompareSet(kBlank, m_BusCompMask);
+  CompareSet(nand::kErasedWord, m_BusCompMask);
   for (u32 word = 0; word < place.words; ++word) {
-    u16 expected = kBlank;
+    u16 expected = nand::kErasedWord;
     if (place.data != nullptr) {
       expected = wide ? hw::LoadBE16(place.data + 2 * word) : place.data[word];
       m_CompareValue_p.Set(expected);

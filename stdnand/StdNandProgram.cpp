@@ -11,7 +11,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kSmallPageWords = 1024;
 }  // namespace
 
@@ -23,6 +22,16 @@ StdNand::DataPath StdNand::PathChoose(const ImagePageInfo* window) {
       window->data_src == IMAGE_DATA_SRC_STREAMABLE)
     return DataPath::Streaming;
   return DataPath::StateMachine;
+}
+
+u32 StdNand::OnDataPath(ImagePageInfo& window, const PathOps& ops) {
+  const DataPath path = PathChoose(&window);
+  u32 result = path == DataPath::Processor      ? (this->*ops.processor)(window)
+               : path == DataPath::StateMachine ? (this->*ops.stateMachine)(window)
+                                                : PV_QX(window, ops.op);
+  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = (this->*ops.otp)(window);
+  if (result == ALG_RES_OK && ResetDevice() != 0) result = ops.failResult;
+  return result;
 }
 
 // --- Program ---
@@ -39,12 +48,8 @@ u32 StdNand::Program(ImagePageInfo& window) {
     const u32 result = FirstProgramWork();
     if (result != ALG_RES_OK) return result;
   }
-  const DataPath path = PathChoose(&window);
-  u32 result = path == DataPath::Processor ? Program_Std(window)
-               : path == DataPath::StateMachine ? Program_SM(window)
-                                                : PV_QX(window, DEV_OP_PROGRAM);
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = ProgramOTP(window);
-  if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_PROG_FAIL;
+  const u32 result = OnDataPath(
+      window, {&StdNand::Program_Std, &StdNand::Program_SM, DEV_OP_PROGRAM, &StdNand::ProgramOTP, ALG_RES_PROG_FAIL});
   m_FirstOpFlags &= static_cast<u8>(~kFirstProgramPending);
   return result;
 }
@@ -124,7 +129,7 @@ u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE
   else if (mode == DATA_MODE_E::DATA_MODE_SET)
     PageProgramSet(data, words);
   CommandCycle(nand::kCmdProgramConfirm);
-  hw::Spin(kSpinAfterCommand);
+  hw::Spin(nand::kSpinAfterCommand);
   ProcessorProgramPending(logBlock, page);
   if ((m_DevParms_p->dwCmdFlags & CMDF_STATUS_EACH_PAGE) != 0) result = GetProgResult(logBlock, dieBlocks, page);
   return result;
@@ -164,7 +169,7 @@ u16 StdNand::ProgramStatusPoll() {
     mask = GangReadCycle();
     if (mask == 0) break;
     if ((m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) != 0) CommandCycle(nand::kCmdReadStatus);
-    hw::Spin(kSpinAfterCommand);
+    hw::Spin(nand::kSpinAfterCommand);
   }
   return mask;
 }

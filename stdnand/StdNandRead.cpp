@@ -9,7 +9,6 @@
 #include "stdnand/StdNand.h"
 
 namespace {
-constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kReadPhaseSetup = 1;
 constexpr u32 kReadPhaseData = 2;
 }  // namespace
@@ -30,7 +29,7 @@ u32 StdNand::PageReadSetup(u32 logBlock, u32* dieBlocks, u32 page, u32 flags) {
   CommandCycle(nand::kCmdRead);
   if ((flags & READ_SETUP_CONFIRM_AGAIN) != 0 && (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) != 0)
     CommandCycle(nand::kCmdReadConfirm);
-  hw::Spin(kSpinAfterCommand);
+  hw::Spin(nand::kSpinAfterCommand);
   return 0;
 }
 

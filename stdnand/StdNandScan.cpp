@@ -12,7 +12,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u16 kErasedWord = 0xFFFF;
 constexpr u16 kDutBits = 0xF;
 constexpr u32 kScanStartSpin = 5000;
 constexpr u32 kReadSpin = 10;
@@ -144,8 +143,8 @@ u32 StdNand::ScanBlock(u32 block, u8* info, MarkScan& scan) {
       break;
     }
     m_CompareMask_p.Set(MarkWordCompareMask(scan.lowByteMarks));
-    m_CompareValue_p.Set(kErasedWord);
-    m_pNandAPI->SetDataPins(kErasedWord, true);
+    m_CompareValue_p.Set(nand::kErasedWord);
+    m_pNandAPI->SetDataPins(nand::kErasedWord, true);
     const u16 pageBad = scan.table != nullptr ? SpecialBBmarkCompare(scan.table) : GangReadCycle();
     m_CompareMask_p.Set(m_BusCompMask);
     bad |= pageBad;
@@ -241,7 +240,7 @@ u32 StdNand::MarkTableEntries(const u16* table, u32 spareWords) {
 // The walk never reads past the spare area, whatever the table's length.
 u16 StdNand::SpecialBBmarkCompare(const u16* table) {
   const u16 entryMask = m_CompareMask_p.Get();
-  u16 compareValue = kErasedWord;
+  u16 compareValue = nand::kErasedWord;
   bool flagMarks = false;
   u32 flagType = 0;
   if (m_FlashProgAPI_p->SFValueGet("Bad Block Flag Type", &flagType) && flagType != 0) {
@@ -277,7 +276,7 @@ u16 StdNand::SpecialBBmarkCompare(const u16* table) {
     }
   }
   m_CompareMask_p.Set(entryMask);
-  m_CompareValue_p.Set(kErasedWord);
+  m_CompareValue_p.Set(nand::kErasedWord);
   return result;
 }
 
@@ -334,7 +333,7 @@ void StdNand::TablePass() {
                          "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n"))
       break;
     for (u32 w = 0; w < m_PageWords; ++w) {
-      m_pNandAPI->SetDataPins(kErasedWord, true);
+      m_pNandAPI->SetDataPins(nand::kErasedWord, true);
       GangReadCycle();
       for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) pages[dut][w] = m_pDutReadReg[dut].Get();
     }
@@ -375,7 +374,7 @@ bool StdNand::PageCheckBlock(u32 block, u16* data, u16* mask, u16* result, int& 
     for (u32 k = 0; k < m_PageWords; ++k) {
       m_CompareMask_p.Set(mask[k]);
       m_CompareValue_p.Set(data[k]);
-      m_pNandAPI->SetDataPins(kErasedWord, true);
+      m_pNandAPI->SetDataPins(nand::kErasedWord, true);
       result[k] = GangReadCycle();
     }
     const u16 verdict = m_bb_mgr_p->BB_MarkAnalyzePageResult(j, static_cast<int>(block), result);

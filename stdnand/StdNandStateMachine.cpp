@@ -11,9 +11,7 @@ namespace {
 constexpr int kBramMux = 2;
 constexpr int kDataFromBram = 1;
 constexpr u32 kSmCtrlReset = 0x10000;
-constexpr u16 kBlank = 0xFFFF;
 constexpr u32 kBlankBufferSlack = 10;
-constexpr u32 kSpinAfterCommand = 10;
 }  // namespace
 
 // --- shared set-up ---
@@ -123,7 +121,7 @@ void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** 
   if (BlkAddSet(nand::kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
   PageProgramSet(data, words);
   CommandCycle(nand::kCmdProgramConfirm);
-  hw::Spin(kSpinAfterCommand);
+  hw::Spin(nand::kSpinAfterCommand);
   ProcessorProgramPending(logBlock, page);
   if (BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM, static_cast<int>(m_PendingProgAddr),
                true) != 0)
@@ -280,7 +278,7 @@ u32 StdNand::BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks) {
     if (fail == 0) continue;
     SmCompareClear();
     ose::dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(logBlock), static_cast<int>(page));
-    if (!MisCompare(DEV_OP_BLANKCHECK, fail, DeviceAddrCompute(logBlock, page), kBlank)) return ALG_RES_BLANK_FAIL;
+    if (!MisCompare(DEV_OP_BLANKCHECK, fail, DeviceAddrCompute(logBlock, page), nand::kErasedWord)) return ALG_RES_BLANK_FAIL;
   }
   return ALG_RES_OK;
 }

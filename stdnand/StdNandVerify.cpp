@@ -33,13 +33,8 @@ void EventLog(const char* format, ...) {
 
 u32 StdNand::Verify(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
-  const DataPath path = PathChoose(&window);
-  u32 result = path == DataPath::Processor      ? Verify_Std(window)
-               : path == DataPath::StateMachine ? Verify_SM(window)
-                                                : PV_QX(window, DEV_OP_VERIFY);
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = VerifyOTP(window);
-  if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
-  return result;
+  return OnDataPath(window,
+                    {&StdNand::Verify_Std, &StdNand::Verify_SM, DEV_OP_VERIFY, &StdNand::VerifyOTP, ALG_RES_VERIFY_FAIL});
 }
 
 // A read-back job verifies what the scheme reads, any other job what it programs.
