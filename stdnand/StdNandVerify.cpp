@@ -2,8 +2,6 @@
 // compares with their bit-error allowances.
 #include <algorithm>
 #include <bitset>
-#include <cstdarg>
-#include <cstdio>
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
@@ -17,16 +15,6 @@ constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
 constexpr u16 kNandModePerDutCompare = 0x8;
 constexpr u32 kNoBlockBudget = 0x0FFFFFFF;
-
-void EventLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void EventLog(const char* format, ...) {
-  char line[160];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  Post2EvtLog(line);
-}
 }  // namespace
 
 // --- Verify ---
@@ -113,7 +101,7 @@ u32 StdNand::PageVerifyGang(u32 logBlock, u32 page, const u8* expected, u32 word
                                m_CompareValue_p.Get());
   for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
     if (mask & (1u << dut))
-      EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", dut,
+      EvtLogF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", dut,
                static_cast<int>(out[dut] >> 24), static_cast<int>(out[dut] & 0xFFFFFF), static_cast<int>(logBlock),
                static_cast<int>(page));
   return goOn ? ALG_RES_OK : ALG_RES_VERIFY_FAIL;
@@ -159,7 +147,7 @@ u32 StdNand::PageVerifySet(u32 logBlock, u32 page, u8* const* expected, u32 word
     if (failing == 0) continue;
     for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
       if (failing & (1u << dut))
-        EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", dut, counts[dut],
+        EvtLogF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", dut, counts[dut],
                  static_cast<int>(word), static_cast<int>(logBlock), static_cast<int>(page));
     if (!MisCompare(DEV_OP_VERIFY, static_cast<u8>(failing & 0xFF), DeviceAddrCompute(logBlock, page) + word, 0))
       return ALG_RES_VERIFY_FAIL;
@@ -198,12 +186,12 @@ u16 StdNand::BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 resul
     ose::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", blk, pg, shown, bits);
   } else {
     result = static_cast<u16>(result | bit);
-    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors)", blk, pg, shown, bits);
+    EvtLogF("Verify blk %d page %d - fail Skt%d (%d bit-errors)", blk, pg, shown, bits);
   }
   if (m_ErrBitsLeft[dut] >= count) {
     m_ErrBitsLeft[dut] -= count;
   } else {
-    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)", blk,
+    EvtLogF("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)", blk,
              pg, shown, bits, static_cast<int>(m_ErrBitsLeft[dut]));
     m_ErrBitsLeft[dut] = 0;
   }
