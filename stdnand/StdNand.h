@@ -248,10 +248,10 @@ class StdNand : public FlashAlg64 {
   // --- construction ---
   void CtorInit();
   [[noreturn]] void CtorFail(const char* msg);
-  // Only memory the host handed out is ever held, so a held block implies a host.
-  // `count` elements the object keeps; error 553 with the refusal text when the host has none.
+  // `count` elements of host memory; error 553 with the refusal text when the host has none.
   template <class T>
   HostMem<T> HostMemTake(u32 count, const char* refusal);
+  // Only memory the host handed out is ever held, so a held block implies a host.
   template <class T>
   void HostMemFree(T*& mem) {
     if (mem != nullptr) m_FlashProgAPI_p->MemFree(mem);
