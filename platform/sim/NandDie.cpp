@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "NandCommands.h"
 #include "hw/ByteOrder.h"
 
 namespace sim {
 
 namespace {
 
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdReadId = 0x90;
-constexpr u8 kCmdStatus = 0x70;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdReadSpare = 0x50;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u8 kCmdErase = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
+constexpr u8 kCmdReset = nand::kCmdReset;
+constexpr u8 kCmdReadId = nand::kCmdReadId;
+constexpr u8 kCmdStatus = nand::kCmdReadStatus;
+constexpr u8 kCmdRead = nand::kCmdRead;
+constexpr u8 kCmdReadConfirm = nand::kCmdReadConfirm;
+constexpr u8 kCmdReadSpare = nand::kCmdReadSpare;
+constexpr u8 kCmdProgram = nand::kCmdProgram;
+constexpr u8 kCmdProgramConfirm = nand::kCmdProgramConfirm;
+constexpr u8 kCmdErase = nand::kCmdEraseSetup;
+constexpr u8 kCmdEraseConfirm = nand::kCmdEraseConfirm;
 
 constexpr u16 kStatusNotProtected = 0x80;
 constexpr u16 kStatusReady = 0x60;  // ready and array ready
