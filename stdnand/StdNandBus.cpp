@@ -232,8 +232,9 @@ u32 StdNand::BlockNumTranslate(u32 logBlock, u32* physBlocks, u32* dieBlocks, u3
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (physBlocks != nullptr) physBlocks[dut] = work[dut];
     const int die = DieOfBlock(work[dut]);
-    // A scheme's block outside every die must not reach the device as some other block.
-    if (die < 0 && physBlocks != nullptr && (inJob & (1u << dut)) != 0)
+    // A scheme's block outside every die must not reach the device as some other block; a scheme that has
+    // no block for it (a map entry of none) leaves the logical block addressed.
+    if (die < 0 && physBlocks != nullptr && work[dut] != BadBlockMgr::kNoBlock && (inJob & (1u << dut)) != 0)
       FailF(ALG_ERR_ADDRESS, SRC_POS, "blk=%u: block %u of Skt%d is on no die", static_cast<unsigned>(logBlock),
             static_cast<unsigned>(work[dut]), static_cast<int>(HostSocket(dut)));
     if (die < 0) continue;
