@@ -276,7 +276,11 @@ void NandDie::ApplyBitFlips(u32 block, u32 page) {
 u32 NandDie::DataInRun(const u16* words, u32 count) {
   if (!PlainDataIn()) return 0;
   const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) StoreUnit(m_column + k, words[k]);
+  u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    for (u32 k = 0; k < run; ++k) hw::StoreBE16(at + 2 * k, words[k]);
+  else
+    for (u32 k = 0; k < run; ++k) at[k] = static_cast<u8>(words[k]);
   m_column += run;
   return run;
 }
@@ -433,9 +437,19 @@ void NandDie::PowerOff() {
 // --- data output ---
 
 u32 NandDie::DataOutRun(u16* words, u32 count) {
+  const u32 run = PeekOutRun(words, count);
+  m_column += run;
+  return run;
+}
+
+u32 NandDie::PeekOutRun(u16* words, u32 count) const {
   if (!PlainDataOut()) return 0;
   const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) words[k] = NextWord();
+  const u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    for (u32 k = 0; k < run; ++k) words[k] = hw::LoadBE16(at + 2 * k);
+  else
+    for (u32 k = 0; k < run; ++k) words[k] = at[k];
   return run;
 }
 

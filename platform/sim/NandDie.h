@@ -65,6 +65,8 @@ class NandDie {
   // count returned; the caller takes the rest word by word.
   u32 DataInRun(const u16* words, u32 count);
   u32 DataOutRun(u16* words, u32 count);
+  // The words DataOutRun would take, left in the page register.
+  u32 PeekOutRun(u16* words, u32 count) const;
   // One sample of R/B#: true when ready.
   bool PollReady();
   void PowerOff();
@@ -122,10 +124,8 @@ class NandDie {
     else
       m_reg[column] = static_cast<u8>(value);
   }
-  u16 NextWord() {
-    const u32 column = m_column++;
-    return m_wide ? hw::LoadBE16(m_reg + 2 * column) : m_reg[column];
-  }
+  u16 WordAt(u32 column) const { return m_wide ? hw::LoadBE16(m_reg + 2 * column) : m_reg[column]; }
+  u16 NextWord() { return WordAt(m_column++); }
   u16 StatusByte(bool ready) const;
   u16 IdByte();
   u32 DeviceBlock(u32 block) const { return m_firstBlock + block; }
