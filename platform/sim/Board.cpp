@@ -110,7 +110,7 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
       m_holdable(0xF) {
   m_dev.fill(&g_emptySocket);
   m_held.nextFetch = kFewestFetched;
-  for (auto& words : m_held.reads) words.resize(kMostHeld);
+  m_held.reads.resize(kDuts * kMostHeld);
   SetFpga(fpga);
 }
 
@@ -222,15 +222,23 @@ void Board::HoldWrite(u16 value) {
 }
 
 u16 Board::GangRead() {
-  if (m_held.kind == HeldRun::Kind::Write) DeliverHeld();
+  if (m_held.kind != HeldRun::Kind::Read && !StartHeldRead()) return GangReadCycle();
+  const u16* const words = m_held.reads.data() + m_held.taken;
+  const u16 values[kDuts] = {words[0], words[kMostHeld], words[2 * kMostHeld], words[3 * kMostHeld]};
+  const u16 mismatch = ReadBackCompare(m_held.duts, values);
+  if (++m_held.taken == m_held.fetched) DeliverHeld();
+  return mismatch;
+}
+
+// Kept out of the held path, which carries nearly every gang read.
+[[gnu::noinline]] bool Board::StartHeldRead() {
+  Settle();
+  return FetchAhead(ActiveDuts());
+}
+
+[[gnu::noinline]] u16 Board::GangReadCycle() {
   const u8 active = ActiveDuts();
   u16 values[kDuts] = {};
-  if (m_held.kind == HeldRun::Kind::Read || FetchAhead(active)) {
-    for (int dut = 0; dut < kDuts; ++dut) values[dut] = m_held.reads[dut][m_held.taken];
-    const u16 mismatch = ReadBackCompare(active, values);
-    if (++m_held.taken == m_held.fetched) DeliverHeld();
-    return mismatch;
-  }
   for (int dut = 0; dut < kDuts; ++dut)
     if (active & (1u << dut)) values[dut] = m_dev[dut]->ReadCycle();
   return ReadBackCompare(active, values);
@@ -255,7 +263,7 @@ bool Board::FetchAhead(u8 active) {
   if (active == 0 || (active & ~m_holdable) != 0) return false;
   u32 count = m_held.nextFetch;
   for (int dut = 0; dut < kDuts && count > 0; ++dut)
-    if (active & (1u << dut)) count = m_dev[dut]->PeekData(m_held.reads[dut].data(), count);
+    if (active & (1u << dut)) count = m_dev[dut]->PeekData(&m_held.reads[dut * kMostHeld], count);
   if (count == 0) return false;
   m_held.kind = HeldRun::Kind::Read;
   m_held.duts = active;
@@ -273,7 +281,7 @@ void Board::DeliverHeld() {
     if (kind == HeldRun::Kind::Write)
       m_dev[dut]->WriteData(m_held.writes.data(), static_cast<u32>(m_held.writes.size()));
     else if (m_held.taken > 0)
-      m_dev[dut]->ReadData(m_held.reads[dut].data(), m_held.taken);
+      m_dev[dut]->SkipData(m_held.taken);
   }
   if (kind == HeldRun::Kind::Read) m_held.nextFetch = std::clamp(2 * m_held.taken, kFewestFetched, kMostHeld);
   m_held.writes.clear();

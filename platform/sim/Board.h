@@ -194,7 +194,7 @@ class Board : public hw::RegBus, public CycleHolder {
     u32 fetched = 0;  // read: words fetched ahead
     u32 nextFetch = 0;
     std::vector<u16> writes;
-    std::array<std::vector<u16>, kDuts> reads;
+    std::vector<u16> reads;  // read: each DUT's words in turn, a run's room apart
   };
   void Settle() {
     if (m_held.kind != HeldRun::Kind::None) DeliverHeld();
@@ -213,6 +213,8 @@ class Board : public hw::RegBus, public CycleHolder {
 
   // Bus cycles on the sockets.
   u16 GangRead();
+  bool StartHeldRead();
+  u16 GangReadCycle();
   u16 ReadBackCompare(u8 active, const u16 values[kDuts]);
   void GangWrite(u16 value);
   u16 SingleRead();

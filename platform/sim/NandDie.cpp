@@ -278,7 +278,7 @@ u32 NandDie::DataInRun(const u16* words, u32 count) {
   const u32 run = std::min(count, m_units - m_column);
   u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
   if (m_wide)
-    for (u32 k = 0; k < run; ++k) hw::StoreBE16(at + 2 * k, words[k]);
+    hw::StoreBE16Run(at, words, run);
   else
     for (u32 k = 0; k < run; ++k) at[k] = static_cast<u8>(words[k]);
   m_column += run;
@@ -437,17 +437,18 @@ void NandDie::PowerOff() {
 // --- data output ---
 
 u32 NandDie::DataOutRun(u16* words, u32 count) {
-  const u32 run = PeekOutRun(words, count);
+  const u32 run = words != nullptr ? PeekOutRun(words, count) : PlainOutRun(count);
   m_column += run;
   return run;
 }
 
+u32 NandDie::PlainOutRun(u32 count) const { return PlainDataOut() ? std::min(count, m_units - m_column) : 0; }
+
 u32 NandDie::PeekOutRun(u16* words, u32 count) const {
-  if (!PlainDataOut()) return 0;
-  const u32 run = std::min(count, m_units - m_column);
+  const u32 run = PlainOutRun(count);
   const u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
   if (m_wide)
-    for (u32 k = 0; k < run; ++k) words[k] = hw::LoadBE16(at + 2 * k);
+    hw::LoadBE16Run(at, words, run);
   else
     for (u32 k = 0; k < run; ++k) words[k] = at[k];
   return run;

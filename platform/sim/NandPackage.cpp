@@ -75,14 +75,21 @@ void NandPackage::WriteData(const u16* words, u32 count) {
   SocketDevice::WriteData(words + done, count - done);
 }
 
-void NandPackage::ReadData(u16* words, u32 count) {
+void NandPackage::ReadData(u16* words, u32 count) { TakeData(words, count); }
+
+void NandPackage::SkipData(u32 count) { TakeData(nullptr, count); }
+
+void NandPackage::TakeData(u16* words, u32 count) {
   u32 done = 0;
   if (Answering() && m_selected.size() == 1) {
     done = m_selected.front()->DataOutRun(words, count);
     m_state.nowNs += u64{done} * m_config.timings.cycleNs;
     m_state.stats.dataOutCycles += done;
   }
-  SocketDevice::ReadData(words + done, count - done);
+  for (; done < count; ++done) {
+    const u16 word = ReadCycle();
+    if (words != nullptr) words[done] = word;
+  }
 }
 
 // A package with no die answering reads floating lines; a lone die hands out its plain data output.

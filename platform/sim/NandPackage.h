@@ -34,6 +34,7 @@ class NandPackage : public SocketDevice {
   void PowerSet(bool on) override;
   void WriteData(const u16* words, u32 count) override;
   void ReadData(u16* words, u32 count) override;
+  void SkipData(u32 count) override;
   u32 PeekData(u16* words, u32 count) override;
   // Every look at the package below settles the cycles its board holds back first.
   bool SettlesBeforeInspection() const override { return true; }
@@ -83,6 +84,7 @@ class NandPackage : public SocketDevice {
   bool Answering() const { return m_powered && !m_config.faults.missing; }
   u16 Floating() const { return m_config.geometry.dataWidth == 16 ? 0xFFFF : 0x00FF; }
   u32 DieIndex(u32 block, u32 page) const;  // of a device page; throws when there is none
+  void TakeData(u16* words, u32 count);  // words null: dropped
   u32 DieBlock(u32 block) const { return block % m_config.geometry.blocksPerDie; }
 
   const NandConfig m_config;

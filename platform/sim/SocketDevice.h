@@ -41,6 +41,10 @@ class SocketDevice {
   virtual void ReadData(u16* words, u32 count) {
     for (u32 k = 0; k < count; ++k) words[k] = ReadCycle();
   }
+  // count read cycles whose words nobody keeps.
+  virtual void SkipData(u32 count) {
+    for (u32 k = 0; k < count; ++k) ReadCycle();
+  }
   // The leading words, up to count, that the next ReadData would take as plain data output, copied without
   // strobing anything; 0 when the next read must go cycle by cycle.
   virtual u32 PeekData(u16* words, u32 count) {
