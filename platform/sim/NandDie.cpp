@@ -277,7 +277,11 @@ void NandDie::ApplyBitFlips(u32 block, u32 page) {
 u32 NandDie::DataInRun(const u16* words, u32 count) {
   if (!PlainDataIn()) return 0;
   const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) StoreUnit(m_column + k, words[k]);
+  u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    hw::StoreBE16Run(at, words, run);
+  else
+    for (u32 k = 0; k < run; ++k) at[k] = static_cast<u8>(words[k]);
   m_column += run;
   return run;
 }
@@ -434,9 +438,20 @@ void NandDie::PowerOff() {
 // --- data output ---
 
 u32 NandDie::DataOutRun(u16* words, u32 count) {
-  if (!PlainDataOut()) return 0;
-  const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) words[k] = NextWord();
+  const u32 run = words != nullptr ? PeekOutRun(words, count) : PlainOutRun(count);
+  m_column += run;
+  return run;
+}
+
+u32 NandDie::PlainOutRun(u32 count) const { return PlainDataOut() ? std::min(count, m_units - m_column) : 0; }
+
+u32 NandDie::PeekOutRun(u16* words, u32 count) const {
+  const u32 run = PlainOutRun(count);
+  const u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    hw::LoadBE16Run(at, words, run);
+  else
+    for (u32 k = 0; k < run; ++k) words[k] = at[k];
   return run;
 }
 
