@@ -7,6 +7,7 @@
 #define BB_SCHEME_ROWS(ROW) \
   ROW(None)                 \
   ROW(Skip)                 \
+  ROW(GBBM2)                \
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \

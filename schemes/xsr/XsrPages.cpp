@@ -131,8 +131,7 @@ void WordBusSpareWrite(u8* spare) {
   spare[kGoodMarkAt + kSparePieceBytes] = kGoodMark;
 }
 
-void ComposeHeaderPage(u8* out, const u8* header, const u8* base) {
-  std::memcpy(out, base, kComposedMainBytes + kComposedSpareBytes);
+void ComposeHeaderPage(u8* out, const u8* header) {
   for (u32 s = 0; s < 2; ++s) {
     std::memcpy(out + s * kSectorBytes, header, kSectorBytes);
     std::memcpy(out + kComposedMainBytes + s * kSparePieceBytes, header + kComposedMainBytes, kSparePieceBytes);

@@ -74,10 +74,10 @@ void LargePageSpareWrite(u8* spare);
 // The GBBM 2.2 spare of a 512-word page on a 16-bit bus.
 void WordBusSpareWrite(u8* spare);
 
-// 2,048 + 64 bytes into out: base whole, then sectors 0 and 1 from header's sector 0 and spare pieces 0 and 1
-// from its spare piece 0.
-void ComposeHeaderPage(u8* out, const u8* header, const u8* base);
-// The map's sector 0 twice, two sectors holding only its 4-byte header, its spare piece 0 in every piece.
+// Over out, which holds the base page: sectors 0 and 1 from header's sector 0 and spare pieces 0 and 1 from its
+// spare piece 0.
+void ComposeHeaderPage(u8* out, const u8* header);
+// 2,048 + 64 bytes into out: the map's sector 0 twice, two sectors holding only its 4-byte header, its spare piece 0 in every piece.
 void ComposeMapPage(u8* out, const u8* map);
 
 }  // namespace xsr

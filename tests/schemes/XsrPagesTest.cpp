@@ -185,7 +185,8 @@ TEST(XsrPages, ComposedPagesTakeSectorsAndSparePiecesFromTheirSources) {
     base[i] = static_cast<u8>(i * 3 + 1);
     map[i] = static_cast<u8>(i * 5 + 2);
   }
-  xsr::ComposeHeaderPage(out.data(), header.data(), base.data());
+  out = base;
+  xsr::ComposeHeaderPage(out.data(), header.data());
   EXPECT_EQ(Range(out, 0, 512), Range(header, 0, 512));
   EXPECT_EQ(Range(out, 512, 512), Range(header, 0, 512));
   EXPECT_EQ(Range(out, 1024, 1024), Range(base, 1024, 1024));
