@@ -8,6 +8,7 @@
   ROW(None)                 \
   ROW(Skip)                 \
   ROW(GBBM2)                \
+  ROW(GBBM2_UPCB)           \
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \

@@ -72,6 +72,24 @@ class Gbbm2Rig : public rig::SchemeRig {
     }
   }
   Bytes FF() const { return Bytes(geometry.PageBytes(), 0xFF); }
+  // Each structure page of a 512-word device against the model, then the user blocks.
+  void ExpectSmallPageDevices(bool smallSpareOnWordBus) {
+    const xsrmodel::Device d = Dev(smallSpareOnWordBus);
+    for (int dut = 0; dut < 4; ++dut) {
+      SCOPED_TRACE(dut);
+      const xsrmodel::Layout l = LayoutOf(dut);
+      const Bytes upcb = xsrmodel::HeaderPage(d, "ULOCKPCH", l.upcb2, 0);
+      const Bytes lpcb = xsrmodel::HeaderPage(d, "LOCKPCHD", l.lpcb, 2);
+      const Bytes ubmp = xsrmodel::MapPage(d, l, unlocked, 3), lbmp = xsrmodel::MapPage(d, l, unlocked, 4);
+      for (u32 page = 0; page < geometry.pagesPerBlock; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(PageOn(dut, l.upcb1, page), page < 2 ? upcb : page < 4 ? FF() : ubmp);
+        EXPECT_EQ(PageOn(dut, l.upcb2, page), FF());
+        EXPECT_EQ(PageOn(dut, l.lpcb, page), page < 2 ? lpcb : page < 4 ? ImagePage(UserBlocks() + 2, page) : lbmp);
+      }
+      ExpectUserBlocks(dut);
+    }
+  }
 
   u32 rba = 0, uba = 0, unlocked = 0;
 };

@@ -22,23 +22,6 @@ class Gbbm2Test : public gbbm2test::Gbbm2Rig {
     geometry.devBlocks = geometry.imgBlocks = 4096;
     Areas(4000, 96, 0, 100);
   }
-  // Each structure page against the model, then the user blocks.
-  void ExpectSmallPageDevices() {
-    const xsrmodel::Device d = Dev();
-    for (int dut = 0; dut < 4; ++dut) {
-      SCOPED_TRACE(dut);
-      const xsrmodel::Layout l = LayoutOf(dut);
-      const Bytes upcb = HeaderPage(d, "ULOCKPCH", l.upcb2, 0), lpcb = HeaderPage(d, "LOCKPCHD", l.lpcb, 2);
-      const Bytes ubmp = MapPage(d, l, unlocked, 3), lbmp = MapPage(d, l, unlocked, 4);
-      for (u32 page = 0; page < geometry.pagesPerBlock; ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_EQ(PageOn(dut, l.upcb1, page), page < 2 ? upcb : page < 4 ? FF() : ubmp);
-        EXPECT_EQ(PageOn(dut, l.upcb2, page), FF());
-        EXPECT_EQ(PageOn(dut, l.lpcb, page), page < 2 ? lpcb : page < 4 ? ImagePage(UserBlocks() + 2, page) : lbmp);
-      }
-      ExpectUserBlocks(dut);
-    }
-  }
 };
 
 TEST_F(Gbbm2Test, TheStructureBlocksFollowTheUserBlocksAndAnEmptyDeviceMapsStraight) {
@@ -107,7 +90,7 @@ TEST_F(Gbbm2Test, EachSocketGetsItsOwnHeadersMapsAndReplacementsOnASmallPageDevi
   EXPECT_TRUE(HasLine(host.EventLog(), "m_UnlockedAreaStartBlk=20"));
   EXPECT_FALSE(PowerUp({BlockSet{}, {3, 25, 60}, {5, 19, 20, 63}, {56, 57, 30}}));
   Program();
-  ExpectSmallPageDevices();
+  ExpectSmallPageDevices(false);
   EXPECT_TRUE(Verify().empty());
 }
 
@@ -129,7 +112,7 @@ TEST_P(Gbbm2WordBusTest, TheHostsByteOrderOptionDecidesWhetherTheBytePairsAreExc
   Build(BBMgr_GBBM2::kId);
   PowerUp({BlockSet{3, 40}, {}, {57}, {25}});
   Program();
-  ExpectSmallPageDevices();
+  ExpectSmallPageDevices(false);
   const Bytes header = PageOn(0, 56, 0);
   const Bytes start(header.begin(), header.begin() + 12);
   EXPECT_EQ(start, GetParam() ? (Bytes{'U', 'L', 'O', 'C', 'K', 'P', 'C', 'H', 0x01, 0x00, 57, 0x00})

@@ -4,6 +4,7 @@
 
 #include "SchemeRig.h"
 #include "schemes/xsr/BBMgr_GBBM2.h"
+#include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ TEST_P(XsrRegistryTest, TheIdentifierNamesTheSchemeItsFileAndItsDestructorTrace)
 
 INSTANTIATE_TEST_SUITE_P(Rows, XsrRegistryTest,
                          ::testing::Values(Row{BBMgr_GBBM2::kId, "Samsung GBBM2", "BBMgr_GBBM2.cpp",
-                                               "BBMgr_GBBM2: dtor\n"}));
+                                               "BBMgr_GBBM2: dtor\n"},
+                                           Row{BBMgr_GBBM2_UPCB::kId, "Samsung GBBM2_UPCB", "BBMgr_GBBM2_UPCB.cpp",
+                                               "BBMgr_GBBM2_UPCB: dtor\n"}));
 
 }  // namespace
