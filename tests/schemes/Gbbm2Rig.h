@@ -94,22 +94,7 @@ class Gbbm2Rig : public rig::SchemeRig {
   u32 rba = 0, uba = 0, unlocked = 0;
 };
 
-// Composed 2,048-byte pages from model pages, as the sectors and spare pieces name them.
-inline Bytes HeaderComposed(const Bytes& header, Bytes base) {
-  for (u32 s = 0; s < 2; ++s) {
-    std::copy(header.begin(), header.begin() + 512, base.begin() + 512 * s);
-    std::copy(header.begin() + 2048, header.begin() + 2064, base.begin() + 2048 + 16 * s);
-  }
-  return base;
-}
-
-inline Bytes MapComposed(const Bytes& map) {
-  Bytes out(map.size(), 0xFF);
-  for (u32 s = 0; s < 4; ++s) {
-    std::copy(map.begin(), map.begin() + (s < 2 ? 512 : 4), out.begin() + 512 * s);
-    std::copy(map.begin() + 2048, map.begin() + 2064, out.begin() + 2048 + 16 * s);
-  }
-  return out;
-}
+using xsrmodel::HeaderComposed;
+using xsrmodel::MapComposed;
 
 }  // namespace gbbm2test

@@ -1,5 +1,6 @@
 #pragma once
 // An independent model of the XSR/GBBM structure pages for the scheme tests.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -115,6 +116,24 @@ inline std::vector<u8> MapPage(const Device& d, const Layout& l, u32 unlockedSta
     at += 4;
   }
   return Finished(d, page, kind);
+}
+
+// Composed 2,048-byte pages from model pages, as the sectors and spare pieces name them.
+inline std::vector<u8> HeaderComposed(const std::vector<u8>& header, std::vector<u8> base) {
+  for (u32 s = 0; s < 2; ++s) {
+    std::copy(header.begin(), header.begin() + 512, base.begin() + 512 * s);
+    std::copy(header.begin() + 2048, header.begin() + 2064, base.begin() + 2048 + 16 * s);
+  }
+  return base;
+}
+
+inline std::vector<u8> MapComposed(const std::vector<u8>& map) {
+  std::vector<u8> out(map.size(), 0xFF);
+  for (u32 s = 0; s < 4; ++s) {
+    std::copy(map.begin(), map.begin() + (s < 2 ? 512 : 4), out.begin() + 512 * s);
+    std::copy(map.begin() + 2048, map.begin() + 2064, out.begin() + 2048 + 16 * s);
+  }
+  return out;
 }
 
 }  // namespace xsrmodel
