@@ -4,11 +4,10 @@
 
 #include "schemes/xsr/XsrPages.h"
 
-// The GBBM2 family: the image in the user block area; each socket's bad blocks replaced from the reserved block area at the
-// device end, locked-area ones from its top down, unlocked-area ones from its bottom up; three structure blocks
-// per socket in the reserved area (two UPCBs at its bottom, the LPCB at its top) with the control headers and
-// block maps.
-// A member brings its Form and its structure pages of 2,048-byte devices.
+// The GBBM2 family: the image in the user block area; each socket's bad blocks replaced from the reserved
+// block area at the device end, locked-area ones from its top down, unlocked-area ones from its bottom up;
+// three structure blocks per socket in the reserved area (two UPCBs at its bottom, the LPCB at its top) with
+// the control headers and block maps. A member brings its Form and its structure pages of 2,048-byte devices.
 class Gbbm2Scheme : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
@@ -33,7 +32,7 @@ class Gbbm2Scheme : public BadBlockMgr {
     std::vector<u8> upcb, lpcb, ubmp, lbmp, compose;
   };
 
-  // What the schemes built like this one set apart.
+  // What sets the members apart.
   struct Form {
     const char* srcFile;
     bool smallSpareOnWordBus;  // 512-word pages on a 16-bit bus get the small-page spare, else all 0xFF
