@@ -7,6 +7,8 @@
 #define BB_SCHEME_ROWS(ROW) \
   ROW(None)                 \
   ROW(Skip)                 \
+  ROW(GBBM2)                \
+  ROW(GBBM2_UPCB)           \
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \

@@ -59,9 +59,12 @@ class OneRowSchemeTest : public rig::SchemeRig {
   ~OneRowSchemeTest() override { BBSchemesStaticInit(); }
 };
 
+#define COUNT_ROW(tag) +1
+constexpr int kBuildRows = 0 BB_SCHEME_ROWS(COUNT_ROW);
+
 TEST_F(OneRowSchemeTest, TheRowPutsTheSchemeAtItsPlaceInTheListing) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 8);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), kBuildRows + 1);
   const std::string listing = Debug();
   const std::string line = "    Reserved Skip                 \tID=0x2334  FileName=OneRowSchemeTest.cpp\n";
   ASSERT_GE(listing.size(), line.size());

@@ -37,11 +37,13 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 7);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 9);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
             "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
+            "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
+            "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
             "    Skip with Partition style     \tID=0x42  FileName=BBMgr_SkipMPF.cpp   \n"
             "    Qualcomm MSM6100 style        \tID=0x 6  FileName=BBMgr_Qualcomm.cpp  \n"
             "    Qualcomm Multiple Partition style\tID=0x1A  FileName=BBMgr_QualcommMPF.cpp\n"

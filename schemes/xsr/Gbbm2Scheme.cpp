@@ -1,0 +1,257 @@
+#include "schemes/xsr/Gbbm2Scheme.h"
+
+#include <algorithm>
+#include <string>
+
+#include "bbm/BbmText.h"
+#include "bbm/SchemeChecks.h"
+#include "ose/Ose.h"
+
+// Errors name the source of the scheme they come from.
+#define SCHEME_POS static_cast<u16>(__LINE__), SchemeForm().srcFile
+
+namespace {
+constexpr const char* kSFUnlockedStart = "Unlocked area: Start block";
+constexpr const char* kSFOsStart = "OS: Start block";
+constexpr const char* kSFOsBlocks = "OS: Number of blocks";
+// Header pages, then the 0xFF pages before a 512-word device's block map.
+constexpr u32 kSmallHeaderPages = 2;
+constexpr u32 kSmallMapPage = 4;
+}  // namespace
+
+void Gbbm2Scheme::Initialize() {
+  SFValueGetPrivate(kSFUnlockedStart, &m_UnlockedAreaStartBlk, SCHEME_POS);
+  SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, SCHEME_POS);
+  // Refused before the lists are sized by a limit that would wrap.
+  if (m_usRBABlkAmount < kStructureBlocks)
+    FailF(ALG_ERR_SETTING, SCHEME_POS, "RBA area: Number of blocks = %u cannot hold the %u structure blocks",
+          m_usRBABlkAmount, static_cast<u32>(kStructureBlocks));
+  m_blk_bad_max = m_usRBABlkAmount - kStructureBlocks;
+  BadBlockMgr::Initialize();
+  m_PageBufBytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  for (SocketPages& p : m_pages)
+    for (std::vector<u8>* buffer : {&p.upcb, &p.lpcb, &p.ubmp, &p.lbmp, &p.compose}) buffer->assign(m_PageBufBytes, 0xFF);
+  m_pFFPage.assign(m_PageBufBytes, 0xFF);
+  ReadAreaSettings();
+  ReadMoreSettings();
+  SchemeChecks::RBA_UBA_Check(*this, {m_usRBAStartNo, m_usRBABlkAmount, m_usUBAStartNo, m_UnlockedAreaStartBlk},
+                              SchemeChecks::RBA_UBA_ALL);
+  const u32 outsideUba = m_usUBAStartNo + (m_usRBAStartNo > m_usUBAStartNo ? m_usRBABlkAmount : 0);
+  if (m_img_blocks < outsideUba)
+    FailF(ALG_ERR_SETTING, SCHEME_POS, "Image of %u blocks is shorter than the %u blocks outside the UBA", m_img_blocks,
+          outsideUba);
+  m_usUBABlkAmount = m_img_blocks - outsideUba;
+  EnableStructureBlocks();
+}
+
+void Gbbm2Scheme::ReadAreaSettings() {
+  const auto post = [this](const std::string& line) { m_FlashProgAPI_p->EvtLogPost(line.c_str()); };
+  SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, SCHEME_POS);
+  SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, SCHEME_POS);
+  post(bbm::Format("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", static_cast<int>(m_usRBAStartNo),
+                   static_cast<int>(m_usRBABlkAmount)));
+  SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, SCHEME_POS);
+  post(bbm::Format("m_usUBAStartNo=%d", static_cast<int>(m_usUBAStartNo)));
+  u32 unused = 0;
+  SFValueGetPrivate(kSFOsStart, &unused, SCHEME_POS);
+  SFValueGetPrivate(kSFOsBlocks, &unused, SCHEME_POS);
+  post(bbm::Format("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk)));
+}
+
+void Gbbm2Scheme::EnableStructureBlocks() {
+  for (u32 b = NumBlocksReadGet(); b < NumBlocksProgGet(); ++b) {
+    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, b, 1);
+    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, b, 1);
+  }
+  m_FlashProgAPI_p->BlockEnableCommit();
+}
+
+u32 Gbbm2Scheme::NumBlocksProgGet() { return m_usUBABlkAmount + kStructureBlocks; }
+
+u32 Gbbm2Scheme::NumBlocksReadGet() { return m_usUBABlkAmount; }
+
+u32 Gbbm2Scheme::NumWordsProgPerPageGet(u32 blk, u32) {
+  return m_prog_spare_area != 0 || blk >= m_usUBABlkAmount ? m_page_size + m_spare_sz_words : m_page_size;
+}
+
+u32 Gbbm2Scheme::NumWordsReadPerPageGet(u32, u32) {
+  return m_prog_spare_area == 1 ? m_page_size + m_spare_sz_words : m_page_size;
+}
+
+bool Gbbm2Scheme::ListedBad(int dut, u32 blk) const {
+  const BadBlkTable* list = m_pBadBlkTable[dut].get();
+  return std::any_of(list, list + m_usBadBlkFound[dut], [blk](const BadBlkTable& e) { return e.dwBlkNum == blk; });
+}
+
+u32 Gbbm2Scheme::NextGood(int dut, u32 blk, int step) const {
+  while (ListedBad(dut, blk)) blk += static_cast<u32>(step);
+  return blk;
+}
+
+bool Gbbm2Scheme::BadBlocksReadNotify() { return BadBlockMgr::BadBlocksReadNotify() || PCBBufferGenerate(); }
+
+void Gbbm2Scheme::CalculateReplacementBlks() {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ReplaceSocketBlocks(dut);
+}
+
+void Gbbm2Scheme::ReplaceSocketBlocks(int dut) {
+  m_LPCB_blk[dut] = NextGood(dut, m_dev_blocks - 1, -1);
+  m_first_UPCB_blk[dut] = NextGood(dut, m_usRBAStartNo, 1);
+  m_second_UPCB_blk[dut] = NextGood(dut, m_first_UPCB_blk[dut] + 1, 1);
+  u32 down = m_LPCB_blk[dut] - 1;
+  u32 up = m_second_UPCB_blk[dut] + 1;
+  for (u32 i = 0; i < m_usBadBlkFound[dut]; ++i) {
+    BadBlkTable& e = m_pBadBlkTable[dut][i];
+    if (e.dwBlkNum < m_UnlockedAreaStartBlk) {
+      e.dwReplBlk = NextGood(dut, down, -1);
+      down = e.dwReplBlk - 1;
+    } else if (e.dwBlkNum < m_usRBAStartNo) {
+      e.dwReplBlk = NextGood(dut, up, 1);
+      up = e.dwReplBlk + 1;
+    } else {
+      e.dwReplBlk = e.dwBlkNum;
+    }
+  }
+  if (up - 1 >= down + 1) Fail(ALG_ERR_CONFIG, SCHEME_POS, "RBA table overflow");
+}
+
+bool Gbbm2Scheme::PCBBufferGenerate() {
+  CalculateReplacementBlks();
+  bool end = false;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    SocketPages& p = m_pages[dut];
+    for (std::vector<u8>* page : {&p.upcb, &p.lpcb, &p.ubmp, &p.lbmp}) std::fill(page->begin(), page->end(), 0xFF);
+    if (m_usBadBlkFound[dut] > xsr::kMapEntriesPerSector) {
+      end |= SocketFailReport(dut, "Map table is too small for %d blocks on DUT%d \n",
+                              static_cast<int>(m_usBadBlkFound[dut]), dut + 1);
+      continue;
+    }
+    BuildSocketPages(dut);
+  }
+  return end;
+}
+
+void Gbbm2Scheme::BuildSocketPages(int dut) {
+  SocketPages& p = m_pages[dut];
+  const xsr::BadList list{m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut]};
+  const xsr::MapAreas areas{m_UnlockedAreaStartBlk, m_usRBAStartNo};
+  xsr::PcbHeaderWrite(p.upcb.data(), xsr::kUpcbSignature, m_second_UPCB_blk[dut]);
+  FinishPage(p.upcb, xsr::kUpcbHeader);
+  xsr::PcbHeaderWrite(p.lpcb.data(), xsr::kLpcbSignature, m_LPCB_blk[dut]);
+  FinishPage(p.lpcb, xsr::kLpcbHeader);
+  xsr::SingleSectorMapWrite(p.ubmp.data(), list, xsr::kUnlockedMap, areas);
+  FinishPage(p.ubmp, xsr::kUnlockedMap);
+  xsr::SingleSectorMapWrite(p.lbmp.data(), list, xsr::kLockedMap, areas);
+  FinishPage(p.lbmp, xsr::kLockedMap);
+}
+
+bool Gbbm2Scheme::ByteOrderStepApplies() const {
+  return m_dev_word_size == 2 && !m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER);
+}
+
+void Gbbm2Scheme::FinishPage(std::vector<u8>& page, xsr::PageKind kind) {
+  SpareWrite(page.data(), kind);
+  if (ByteOrderStepApplies()) BBMgr_SwapEndian(page.data(), m_PageBufBytes, nullptr, 16);
+}
+
+void Gbbm2Scheme::SpareWrite(u8* page, xsr::PageKind kind) {
+  u8* spare = page + m_PageBufBytes - m_spare_sz_bytes;
+  if (m_page_size == 256) UnsupportedPageSize(true);
+  if (m_page_size == 512) {
+    if (m_dev_word_size == 2 && !SchemeForm().smallSpareOnWordBus) return;
+    SpareSizeCheck(xsr::kSmallSpareBytes);
+    xsr::SmallPageSpareWrite(page, spare, kind, {m_usRBAStartNo, m_dev_blocks - 1, m_pages_per_blk});
+    return;
+  }
+  if ((m_page_size == 1024 && m_dev_word_size == 2) || (m_page_size == 2048 && m_dev_word_size == 1)) {
+    SpareSizeCheck(xsr::kComposedSpareBytes);
+    xsr::LargePageSpareWrite(spare);
+    return;
+  }
+  UnsupportedPageSize(false);
+}
+
+void Gbbm2Scheme::SpareSizeCheck(u32 needed) const {
+  if (m_spare_sz_bytes < needed)
+    FailF(ALG_ERR_CONFIG, SCHEME_POS, "Spare area of %u bytes cannot hold the %u bytes of the structure pages",
+          m_spare_sz_bytes, needed);
+}
+
+void Gbbm2Scheme::UnsupportedPageSize(bool underDevelopment) const {
+  if (underDevelopment) Fail(ALG_ERR_CONFIG, SCHEME_POS, "Under development.");
+  ose::dbgprintf("m_page_size = %d\n", static_cast<int>(m_page_size));
+  Fail(ALG_ERR_CONFIG, SCHEME_POS, "Not defined spare area.");
+}
+
+void Gbbm2Scheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
+  if (logBlk >= NumBlocksProgGet()) Fail(ALG_ERR_ADDRESS, SCHEME_POS, "");
+  if (logBlk >= m_usUBABlkAmount) {
+    const u32* const blocks[kStructureBlocks] = {m_first_UPCB_blk, m_second_UPCB_blk, m_LPCB_blk};
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = blocks[logBlk - m_usUBABlkAmount][dut];
+    return;
+  }
+  u64 p = u64{logBlk} + m_usUBAStartNo;
+  if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= p) p += m_usRBABlkAmount;
+  if (p >= m_dev_blocks) Fail(ALG_ERR_SETTING, SCHEME_POS, "effective block number exceeds device size");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const BadBlkTable* list = m_pBadBlkTable[dut].get();
+    const BadBlkTable* end = list + m_usBadBlkFound[dut];
+    const BadBlkTable* e = std::find_if(list, end, [p](const BadBlkTable& t) { return t.dwBlkNum == p; });
+    phys[dut] = e != end ? e->dwReplBlk : static_cast<u32>(p);
+  }
+}
+
+void Gbbm2Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ALG_ERR_ADDRESS, SCHEME_POS, "");
+  if (blk < m_usUBABlkAmount) {
+    BadBlockMgr::PageDataGet(blk, page, mode, data, window);
+    return;
+  }
+  const auto k = static_cast<StructureBlock>(blk - m_usUBABlkAmount);
+  if (m_page_size == 512)
+    SmallStructurePageGet(k, blk, page, mode, data, window);
+  else
+    LargeStructurePageGet(k, blk, page, mode, data, window);
+}
+
+void Gbbm2Scheme::SmallStructurePageGet(StructureBlock k, u32 blk, u32 page, DATA_MODE_E& mode,
+                                        u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
+  if (k == kSecondUpcb || (k == kFirstUpcb && page >= kSmallHeaderPages && page < kSmallMapPage)) {
+    FFPageGet(mode, data, DATA_MODE_SET);
+  } else if (k == kLpcb && page >= kSmallHeaderPages && page < kSmallMapPage) {
+    // The image's own content stays there.
+    BadBlockMgr::PageDataGet(blk, page, mode, data, window);
+  } else {
+    const bool header = page < kSmallHeaderPages;
+    SocketPagesGet(mode, data,
+                   k == kLpcb ? (header ? &SocketPages::lpcb : &SocketPages::lbmp)
+                              : (header ? &SocketPages::upcb : &SocketPages::ubmp));
+  }
+}
+
+void Gbbm2Scheme::SocketPagesGet(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], std::vector<u8> SocketPages::*kind) {
+  mode = DATA_MODE_SET;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = (m_pages[dut].*kind).data();
+}
+
+void Gbbm2Scheme::FFPageGet(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], DATA_MODE_E as) {
+  mode = as;
+  std::fill_n(data, MAX_SOCKET_NUM, m_pFFPage.data());
+}
+
+void Gbbm2Scheme::HeaderPagesCompose(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
+                                     std::vector<u8> SocketPages::*header, const u8* base) {
+  for (SocketPages& p : m_pages) {
+    std::copy_n(base, m_PageBufBytes, p.compose.begin());
+    xsr::ComposeHeaderPage(p.compose.data(), (p.*header).data());
+  }
+  SocketPagesGet(mode, data, &SocketPages::compose);
+}
+
+void Gbbm2Scheme::MapPagesCompose(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], std::vector<u8> SocketPages::*map) {
+  for (SocketPages& p : m_pages) {
+    std::fill(p.compose.begin(), p.compose.end(), 0xFF);
+    xsr::ComposeMapPage(p.compose.data(), (p.*map).data());
+  }
+  SocketPagesGet(mode, data, &SocketPages::compose);
+}
