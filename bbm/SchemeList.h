@@ -10,6 +10,7 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(Monahans)             \
   ROW(ReadBack)             \
   ROW(SkipLargepage)
 
