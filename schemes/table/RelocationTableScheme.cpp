@@ -101,14 +101,14 @@ RelocationTableScheme::PoolWalk RelocationTableScheme::PoolWalkGet() const {
 }
 
 // A replacement must come from inside the device, and from blocks the image is never programmed into.
-void RelocationTableScheme::PoolAreaCheck() const {
+void RelocationTableScheme::PoolAreaCheck() {
   const PoolWalk walk = PoolWalkGet();
   const long long last = walk.end - 1;
   if (walk.lowest < 0 || walk.end > s64{m_dev_blocks})
     FailF(ALG_ERR_SETTING, static_cast<u16>(__LINE__), m_form.srcFile,
           "'%s' = %u: the reserved blocks %lld to %lld lie outside the device's %u blocks", walk.setting,
           walk.settingValue, static_cast<long long>(walk.lowest), last, m_dev_blocks);
-  const u32 programmed = const_cast<RelocationTableScheme*>(this)->NumBlocksProgGet();
+  const u32 programmed = NumBlocksProgGet();
   if (walk.lowest < s64{programmed})
     FailF(ALG_ERR_SETTING, static_cast<u16>(__LINE__), m_form.srcFile,
           "'%s' = %u: the reserved blocks %lld to %lld overlap the %u blocks the image is programmed into",

@@ -37,6 +37,8 @@ class RelocationTableScheme : public BadBlockMgr {
     OnChipEccFields,  // spare bytes 16k + 8 to 16k + 15 left erased for the device's own ECC
     BootRomBch,       // CalBootRomEcc over main area and spare bytes 0-31, reversed, at spare byte 32
   };
+  // The on-chip ECC state that sets the bits of all four sockets.
+  static constexpr int kOnChipEccEverySocket = 15;
   // Where replacements are counted from, and the blocks the walk may hand out.
   struct PoolWalk {
     u32 first;
@@ -70,7 +72,7 @@ class RelocationTableScheme : public BadBlockMgr {
   HostMem<u8> m_pTablePage[MAX_SOCKET_NUM];
 
  private:
-  void PoolAreaCheck() const;
+  void PoolAreaCheck();
   void SpareCodeFitCheck() const;
   template <class T>
   HostMem<T> TableMemGet(u32 count) const;

@@ -5,7 +5,12 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
+#include "schemes/table/BBMgr_Monahans_AtmelECC.h"
+#include "schemes/table/BBMgr_Monahans_InternalECC.h"
+#include "schemes/table/BBMgr_Monahans_InternalECC_V2.h"
+#include "schemes/table/BBMgr_Monahans_with_BCH_ECC.h"
 
 namespace {
 
@@ -44,8 +49,28 @@ TEST_P(RelocationTableRegistryTest, TheIdentifierFindsTheSchemeUnderItsNamesAndB
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RelocationTableRegistryTest,
-    ::testing::Values(RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
-                                  "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
-                                  "BBMgr_Monahans: dtor\n"}));
+    ::testing::Values(
+        RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
+                    "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
+                    "BBMgr_Monahans: dtor\n"},
+        RegistryRow{BBMgr_Monahans_AtmelECC::kId, typeid(BBMgr_Monahans_AtmelECC), "Monahans with AtmelECC",
+                    "BBMgr_Monahans_AtmelECC.cpp",
+                    "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n",
+                    "BBMgr_Monahans_AtmelECC: dtor\n"},
+        RegistryRow{BBMgr_BootRom::kId, typeid(BBMgr_BootRom), "Boot Rom", "BBMgr_BootRom.cpp",
+                    "    Boot Rom                      \tID=0xE1  FileName=BBMgr_BootRom.cpp   \n",
+                    "BBMgr_BootRom: dtor\n"},
+        RegistryRow{BBMgr_Monahans_InternalECC::kId, typeid(BBMgr_Monahans_InternalECC), "Monahans with InternalECC",
+                    "BBMgr_Monahans_InternalECC.cpp",
+                    "    Monahans with InternalECC     \tID=0xE6  FileName=BBMgr_Monahans_InternalECC.cpp\n",
+                    "BBMgr_Monahans_InternalECC: dtor\n"},
+        RegistryRow{BBMgr_Monahans_InternalECC_V2::kId, typeid(BBMgr_Monahans_InternalECC_V2),
+                    "Monahans with InternalECC V2", "BBMgr_Monahans_InternalECC_V2.cpp",
+                    "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n",
+                    "BBMgr_Monahans_InternalECC_V2: dtor\n"},
+        RegistryRow{BBMgr_Monahans_with_BCH_ECC::kId, typeid(BBMgr_Monahans_with_BCH_ECC), "Monahans with BCH ECC",
+                    "BBMgr_Monahans_with_BCH_ECC.cpp",
+                    "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n",
+                    "BBMgr_Monahans: dtor\n"}));
 
 }  // namespace
