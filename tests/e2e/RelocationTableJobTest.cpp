@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -64,6 +65,8 @@ struct RelocationCase {
   bool upward;  // replacements counted up from the pool's first block, else down from the device end
   SpareCode spare;
 };
+
+void PrintTo(const RelocationCase& c, std::ostream* os) { *os << c.name; }
 
 // The r-th block of the pool, counted from its walk's end, that the socket does not list as bad.
 u32 PoolBlock(const std::set<u32>& bad, u32 rank, bool upward) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ReplacementCase {
   std::vector<Entry> entries;
   std::vector<u32> replacements;  // what the translation gives for each bad block below the pool
 };
+
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+  for (u32 blk : c.bad) *os << blk << " ";
+}
 
 class MonahansReplacementTest : public MonahansTest, public ::testing::WithParamInterface<ReplacementCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -22,6 +23,8 @@ struct RegistryRow {
   const char* listingLine;
   const char* dtorTrace;
 };
+
+void PrintTo(const RegistryRow& row, std::ostream* os) { *os << row.name; }
 
 class RelocationTableRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterface<RegistryRow> {};
 
