@@ -12,8 +12,14 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(Monahans)             \
   ROW(ReadBack)             \
-  ROW(SkipLargepage)
+  ROW(SkipLargepage)        \
+  ROW(Monahans_AtmelECC)    \
+  ROW(BootRom)              \
+  ROW(Monahans_InternalECC) \
+  ROW(Monahans_InternalECC_V2) \
+  ROW(Monahans_with_BCH_ECC)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

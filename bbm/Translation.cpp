@@ -24,6 +24,33 @@ u32 BadBlockMgr::Translation::SkipWalkDut(const BadBlockMgr& s, int dut, u32 log
   return static_cast<u32>(std::min<u64>(cur, kNoBlock));
 }
 
+u64 BadBlockMgr::Translation::ListedBetween(const BadBlockMgr& s, int dut, u64 lowest, u64 highest) {
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  return static_cast<u64>(std::count_if(list, list + s.m_usBadBlkFound[dut], [lowest, highest](const BadBlkTable& e) {
+    return e.dwBlkNum >= lowest && e.dwBlkNum <= highest;
+  }));
+}
+
+u32 BadBlockMgr::Translation::RankedPoolBlock(const BadBlockMgr& s, int dut, u32 rank, u32 first,
+                                              PoolDirection direction) {
+  // The candidate moves on by the listed blocks it has passed over, until it passes no new one.
+  const bool down = direction == PoolDirection::Downward;
+  const s64 origin = first;
+  const s64 rankSteps = s64{rank} - 1;
+  const auto inDevice = [&s](s64 blk) { return blk >= 0 && blk < s64{s.m_dev_blocks}; };
+  s64 cur = down ? origin - rankSteps : origin + rankSteps;
+  if (rank == 0 || !inDevice(origin) || !inDevice(cur)) return kNoBlock;
+  for (;;) {
+    const u64 passed = down ? ListedBetween(s, dut, static_cast<u64>(cur), first)
+                            : ListedBetween(s, dut, first, static_cast<u64>(cur));
+    const s64 next =
+        down ? origin - rankSteps - static_cast<s64>(passed) : origin + rankSteps + static_cast<s64>(passed);
+    if (!inDevice(next)) return kNoBlock;
+    if (next == cur) return static_cast<u32>(cur);
+    cur = next;
+  }
+}
+
 void BadBlockMgr::Translation::SkipWalk(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from,
                                         u16 checkedDuts) {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {

@@ -145,6 +145,33 @@ TEST_F(PartitionMapTest, UnusedPartitionsArePassedOverAndBadBoundsAreAssertions)
   EXPECT_HOST_ERROR(Map({negative, endOk, len, 1}), ALG_ERR_ASSERT, "assert failed: logBlock>=0");
 }
 
+TEST_F(BuildingBlocksTest, RankedPoolBlockCountsGoodBlocksFromThePoolsEndAndNeverLeavesTheDevice) {
+  using Direction = Translation::PoolDirection;
+  const u32 none = BadBlockMgr::kNoBlock;
+  const struct {
+    BlockSet bad;
+    u32 rank, first;
+    Direction direction;
+    u32 block;
+  } cases[] = {
+      {{10, 30}, 1, 63, Direction::Downward, 63},   {{10, 30}, 2, 63, Direction::Downward, 62},
+      {{10, 63}, 2, 63, Direction::Downward, 61},   {{10, 62, 63}, 1, 63, Direction::Downward, 61},
+      {{60, 61}, 2, 61, Direction::Downward, 58},   {{}, 3, 1, Direction::Downward, none},
+      {{0, 1}, 1, 1, Direction::Downward, none},    {{}, 1, 64, Direction::Downward, none},
+      {{10, 49}, 1, 48, Direction::Upward, 48},     {{10, 49}, 2, 48, Direction::Upward, 50},
+      {{48, 49, 50}, 1, 48, Direction::Upward, 51}, {{}, 3, 62, Direction::Upward, none},
+      {{62, 63}, 1, 62, Direction::Upward, none},   {{3}, 0, 40, Direction::Upward, none},
+  };
+  for (const auto& c : cases) {
+    Probe({BlockSet{}, c.bad, {}, {}});
+    EXPECT_EQ(Translation::RankedPoolBlock(*probe, 1, c.rank, c.first, c.direction), c.block)
+        << c.rank << " from " << c.first;
+    EXPECT_EQ(Translation::RankedPoolBlock(*probe, 0, 1, 40, c.direction), 40u);
+    scheme->DeleteObj();
+    scheme = nullptr;
+  }
+}
+
 TEST_F(BuildingBlocksTest, ReplacementLookupTakesTheListedBlocksReplacement) {
   Probe({BlockSet{4, 9}, {}, {}, {}});
   const u32 repl0[] = {60, 61};

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
+#include "SchemeRig.h"
+#include "schemes/table/BBMgr_BootRom.h"
+#include "schemes/table/BBMgr_Monahans.h"
+#include "schemes/table/BBMgr_Monahans_AtmelECC.h"
+#include "schemes/table/BBMgr_Monahans_InternalECC.h"
+#include "schemes/table/BBMgr_Monahans_InternalECC_V2.h"
+#include "schemes/table/BBMgr_Monahans_with_BCH_ECC.h"
+
+namespace {
+
+struct RegistryRow {
+  u32 id;
+  std::type_index type;
+  const char* name;
+  const char* fileName;
+  const char* listingLine;
+  const char* dtorTrace;
+};
+
+void PrintTo(const RegistryRow& row, std::ostream* os) { *os << row.name; }
+
+class RelocationTableRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterface<RegistryRow> {};
+
+TEST_P(RelocationTableRegistryTest, TheIdentifierFindsTheSchemeUnderItsNamesAndBuildsItsClass) {
+  const RegistryRow& row = GetParam();
+  BadBlockMgr::BBQueryFn query = nullptr;
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(row.id), &query));
+  const char* name = nullptr;
+  ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
+  EXPECT_STREQ(name, row.name);
+  void* fileName = nullptr;
+  ASSERT_TRUE(query(BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME, &fileName));
+  EXPECT_STREQ(static_cast<const char*>(fileName), row.fileName);
+  ose::DebugOutputClear();
+  BadBlockMgr::GetAllBBSchemes();
+  EXPECT_NE(Debug().find(row.listingLine), std::string::npos);
+
+  Construct(row.id);
+  EXPECT_EQ(std::type_index(typeid(*scheme)), row.type);
+  EXPECT_EQ(host.EventLog().back(), std::string("Bad blocking scheme = ") + row.name);
+  scheme->DeleteObj();
+  scheme = nullptr;
+  EXPECT_NE(Debug().find(std::string(row.dtorTrace) + "BadBlockMgr: dtor\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RelocationTableRegistryTest,
+    ::testing::Values(
+        RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
+                    "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
+                    "BBMgr_Monahans: dtor\n"},
+        RegistryRow{BBMgr_Monahans_AtmelECC::kId, typeid(BBMgr_Monahans_AtmelECC), "Monahans with AtmelECC",
+                    "BBMgr_Monahans_AtmelECC.cpp",
+                    "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n",
+                    "BBMgr_Monahans_AtmelECC: dtor\n"},
+        RegistryRow{BBMgr_BootRom::kId, typeid(BBMgr_BootRom), "Boot Rom", "BBMgr_BootRom.cpp",
+                    "    Boot Rom                      \tID=0xE1  FileName=BBMgr_BootRom.cpp   \n",
+                    "BBMgr_BootRom: dtor\n"},
+        RegistryRow{BBMgr_Monahans_InternalECC::kId, typeid(BBMgr_Monahans_InternalECC), "Monahans with InternalECC",
+                    "BBMgr_Monahans_InternalECC.cpp",
+                    "    Monahans with InternalECC     \tID=0xE6  FileName=BBMgr_Monahans_InternalECC.cpp\n",
+                    "BBMgr_Monahans_InternalECC: dtor\n"},
+        RegistryRow{BBMgr_Monahans_InternalECC_V2::kId, typeid(BBMgr_Monahans_InternalECC_V2),
+                    "Monahans with InternalECC V2", "BBMgr_Monahans_InternalECC_V2.cpp",
+                    "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n",
+                    "BBMgr_Monahans_InternalECC_V2: dtor\n"},
+        RegistryRow{BBMgr_Monahans_with_BCH_ECC::kId, typeid(BBMgr_Monahans_with_BCH_ECC), "Monahans with BCH ECC",
+                    "BBMgr_Monahans_with_BCH_ECC.cpp",
+                    "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n",
+                    "BBMgr_Monahans: dtor\n"}));
+
+}  // namespace
