@@ -10,6 +10,7 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(MTK)                  \
   ROW(ReadBack)             \
   ROW(SkipLargepage)
 
