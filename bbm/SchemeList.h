@@ -12,6 +12,7 @@
   ROW(QualcommMPF)          \
   ROW(MTK)                  \
   ROW(ReadBack)             \
+  ROW(MTK_FDM45)            \
   ROW(SkipLargepage)
 
 using BBSchemeRegistration = int (*)();

@@ -7,15 +7,11 @@ BB_SCHEME_REGISTRATION(MTK, "MTK File Trans format", "BBMgr_MTK.cpp", BBMgr_MTK:
 
 const MtkImageScheme::Form BBMgr_MTK::kForm = {true, 2};
 
-BBMgr_MTK::BBMgr_MTK(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                     FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
-                     u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset)
-    : MtkImageScheme(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits,
-                     dieAvailStart, dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset) {
+BadBlockMgr* BBMgr_MTK::Construct(BB_SCHEME_PARAMS* params) {
+  // Traced here: the class takes its base's constructors.
   ose::dbgprintf("BBMgr_MTK: ctor\n");
+  return ConstructInPool<BBMgr_MTK>(params);
 }
-
-BadBlockMgr* BBMgr_MTK::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_MTK>(params); }
 
 void BBMgr_MTK::ReadPartition(u32 i) {
   ReadSetting(i, "Start", &m_PartStart[i]);

@@ -6,9 +6,7 @@
 class BBMgr_MTK : public MtkImageScheme {
  public:
   static constexpr u32 kId = 99;
-  BBMgr_MTK(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-            FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
-            u32 devMaxUserSize, u32 bbmarkOffset);
+  using MtkImageScheme::MtkImageScheme;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
   ~BBMgr_MTK() override;
 

@@ -20,7 +20,7 @@ constexpr u32 kBootRecords = 8;
 constexpr u32 kBootRecordBytes = 64;
 constexpr u32 kBootBlocksAt = 50;
 constexpr u32 kBootBlocks = 6;
-// Partition table: records 1 to 10 of 16 bytes, the block at 8, the tag at 12 of record j - 1; the count.
+// Partition records: ten of 16 bytes, the block at 8, the tag at 12; the count behind them.
 constexpr u32 kTableRecords = 10;
 constexpr u32 kRecordBytes = 16;
 constexpr u32 kRecordBlockAt = 8;
@@ -99,7 +99,11 @@ void MtkImageScheme::CheckLayout() const {
 }
 
 void MtkImageScheme::SelectBlocks() {
-  if (!m_FS_Used) return;
+  if (m_FS_Used) SelectAroundFsArea();
+  if (DeselectUnmappedCodeBlocks() || m_FS_Used) m_FlashProgAPI_p->BlockEnableCommit();
+}
+
+void MtkImageScheme::SelectAroundFsArea() const {
   // The first block of every code partition holds a generated page.
   for (u32 k = 0; k < m_Codepart_num; ++k) m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_PartStart[k], 1);
   if (m_fs.regions > 0)
@@ -115,7 +119,6 @@ void MtkImageScheme::SelectBlocks() {
     ose::dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tableBlock), static_cast<int>(m_dev_blocks));
   if (tableBlock < m_dev_blocks)
     Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_dev_blocks - 1, tableBlock, 0);
-  m_FlashProgAPI_p->BlockEnableCommit();
 }
 
 u32 MtkImageScheme::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
@@ -238,7 +241,7 @@ MtkImageScheme::GeneratedPage MtkImageScheme::BlockMapPage(u32 blk, u32 page) co
 void MtkImageScheme::WriteFields(const GeneratedPage& gen, int dut, u8* page) const {
   switch (gen.kind) {
     case PageKind::BootHeader: return WriteBootHeader(dut, page);
-    case PageKind::PartitionTable: return WritePartitionTable(dut, page);
+    case PageKind::PartitionTable: return WritePartitionRecords(dut, page, 1, SchemeForm().countBytes);
     case PageKind::BlockMap: return WriteBlockMap(gen, dut, page);
     case PageKind::RegionHeader: return WriteRegionHeader(gen, dut, page);
     default: return;
@@ -259,19 +262,15 @@ void MtkImageScheme::WriteBootHeader(int dut, u8* page) const {
   }
 }
 
-void MtkImageScheme::WriteTagged(u8* record, u32 j) const {
-  const char* tag = Tag(j);
-  if (tag != nullptr) std::memcpy(record + kRecordTagAt, tag, kTagBytes);
-}
-
-void MtkImageScheme::WritePartitionTable(int dut, u8* page) const {
-  for (u32 j = 1; j <= kTableRecords; ++j) {
-    u8* record = page + kRecordBytes * (j - 1);
+void MtkImageScheme::WritePartitionRecords(int dut, u8* page, u32 first, u32 countBytes) const {
+  for (u32 j = first; j < first + kTableRecords; ++j) {
+    u8* record = page + kRecordBytes * (j - first);
     hw::StoreLE32(record + kRecordBlockAt, j < m_Codepart_num ? Phys(dut, m_PartStart[j]) : 0);
-    WriteTagged(record, j);
+    const char* tag = Tag(j);
+    if (tag != nullptr) std::memcpy(record + kRecordTagAt, tag, kTagBytes);
   }
-  const u32 count = m_Codepart_num - 1;
-  if (SchemeForm().countBytes == 2)
+  const u32 count = m_Codepart_num - first;
+  if (countBytes == 2)
     hw::StoreLE16(page + kTableCountAt, static_cast<u16>(count));
   else
     hw::StoreLE32(page + kTableCountAt, count);

@@ -57,6 +57,8 @@ class MtkImageScheme : public BBMgr_Qualcomm {
   // Partitions whose blocks the code area's map uses beyond the code partitions.
   virtual u32 MappedPartitions() const { return m_Codepart_num; }
   virtual void MapCodeArea(int dut, const mtk::BadList& bad, u32* map) const;
+  // Takes out of programming the code-area blocks the map leaves without a block; true when it did.
+  virtual bool DeselectUnmappedCodeBlocks() { return false; }
   virtual GeneratedPage CodeAreaPage(u32 blk, u32 page) const;
   virtual void WriteFields(const GeneratedPage& gen, int dut, u8* page) const;
   virtual void WriteSpare(const GeneratedPage& gen, int dut, u8* page) const;
@@ -69,7 +71,9 @@ class MtkImageScheme : public BBMgr_Qualcomm {
   mtk::BadList BadListOf(int dut) const { return {m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut]}; }
   mtk::PageShape Shape() const;
   void CheckCodePartition(u32 i) const;
-  void WriteTagged(u8* record, u32 j) const;
+  // Ten 16-byte records for partitions first on, each the partition's block at 8 and its tag at 12, then
+  // the count of code partitions from first on.
+  void WritePartitionRecords(int dut, u8* page, u32 first, u32 countBytes) const;
   u32 HeaderValue(const GeneratedPage& gen, int dut) const {
     return m_BadBlksInRegion[dut][gen.index] + mtk::kHeaderValueBase;
   }
@@ -87,11 +91,11 @@ class MtkImageScheme : public BBMgr_Qualcomm {
   void ChooseFsPartition(u32 i);
   void CheckLayout() const;
   void SelectBlocks();
+  void SelectAroundFsArea() const;
   std::vector<u32> ReadFsMapTable() const;
   void MapBlocks(u16 rejected);
   GeneratedPage SelectPage(u32 blk, u32 page) const;
   void WriteBootHeader(int dut, u8* page) const;
-  void WritePartitionTable(int dut, u8* page) const;
   void WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const;
   void WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const;
 

@@ -22,7 +22,7 @@ const std::vector<Partition> kParts = {{0, 2, 1, 0}, {2, 3, 1, 1}, {6, 2, 1, 1},
 const Fs kFs = {10, 2, 250};
 const DutBlocks kBad = {BlockSet{}, {3, 12}, {10, 266}, {1, 5, 300}};
 
-class MtkFileTransTest : public rig::SchemeRig {
+class MtkFileTransTest : public mtktest::MtkRig {
  protected:
   void SetUp() override {
     geometry.devBlocks = 530;
@@ -36,17 +36,6 @@ class MtkFileTransTest : public rig::SchemeRig {
     geometry.imgBlocks = fs.ImageBlocks();
     host.SetImage(mtktest::ImageWithTable(geometry, fs, table));
   }
-  u32 Translate(u32 logBlk, int dut) {
-    u32 phys[4] = {};
-    scheme->BlockNumTranslate(logBlk, phys);
-    return phys[dut];
-  }
-  std::vector<u8> ImagePage(u32 blk, u32 page) const {
-    const auto at = host.Image().begin() + (std::size_t{blk} * geometry.pagesPerBlock + page) * geometry.PageBytes();
-    return std::vector<u8>(at, at + geometry.PageBytes());
-  }
-  const std::vector<u8>& DevicePage(int dut, u32 phys, u32 page) const { return Device(dut).at({phys, page}); }
-  u32 Main() const { return geometry.mainWords * geometry.WordBytes(); }
 };
 
 // The model of the generated pages on the small layout: one sector code, and a checksum or the header value.

@@ -88,4 +88,20 @@ inline std::vector<u8> DeviceOrder(std::vector<u8> page, u32 busWidth) {
   return page;
 }
 
+// The rig with the views the MTK tests take of a scheme and its devices.
+class MtkRig : public rig::SchemeRig {
+ protected:
+  u32 Translate(u32 logBlk, int dut) {
+    u32 phys[4] = {};
+    scheme->BlockNumTranslate(logBlk, phys);
+    return phys[dut];
+  }
+  std::vector<u8> ImagePage(u32 blk, u32 page) const {
+    const auto at = host.Image().begin() + (std::size_t{blk} * geometry.pagesPerBlock + page) * geometry.PageBytes();
+    return std::vector<u8>(at, at + geometry.PageBytes());
+  }
+  const std::vector<u8>& DevicePage(int dut, u32 phys, u32 page) const { return Device(dut).at({phys, page}); }
+  u32 Main() const { return geometry.mainWords * geometry.WordBytes(); }
+};
+
 }  // namespace mtktest

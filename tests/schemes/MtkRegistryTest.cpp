@@ -6,6 +6,7 @@
 #include "bbm/BbmTestUtil.h"
 #include "MtkLayout.h"
 #include "schemes/fs/BBMgr_MTK.h"
+#include "schemes/fs/BBMgr_MTK_FDM45.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                           "\n    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
                           "    BBM_ReadBack ",
                           "BBMgr_MTK: ctor\nBBMgr_MTK: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+                          "BadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_FDM45::kId, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp",
+                          "\n    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
+                          "    Skip with Atmel BBM Largepage ",
+                          "BBMgr_MTK_FDM45: ctor\nBBMgr_MTK_FDM45: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
                           "BadBlockMgr: dtor\n"}));
 
 }  // namespace
