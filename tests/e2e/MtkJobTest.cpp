@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "ecc/HammingWords.h"
 #include "hw/ByteOrder.h"
 #include "schemes/fs/BBMgr_MTK.h"
+#include "schemes/fs/BBMgr_MTK_FDM45.h"
 
 namespace {
 constexpr u32 kPages = 4;
@@ -34,10 +36,10 @@ struct PageGeometry {
 };
 
 struct Partition {
-  u32 start, size, codeFlag, mFlag;
+  u32 start, size, codeFlag, mFlag, maxBlocks;
 };
 // Boot code, two block-map partitions, one FS region from block 10.
-const Partition kParts[] = {{0, 2, 1, 0}, {2, 3, 1, 1}, {6, 2, 1, 1}, {kFsStart, 256, 0, kFsBlocks}};
+const std::vector<Partition> kParts = {{0, 2, 1, 0, 0}, {2, 3, 1, 1, 0}, {6, 2, 1, 1, 0}, {kFsStart, 256, 0, kFsBlocks, 0}};
 
 // A pattern image whose FS map table is 0 to 5.
 std::string WriteImage(const PageGeometry& g) {
@@ -51,7 +53,8 @@ std::string WriteImage(const PageGeometry& g) {
   return path;
 }
 
-nandjob::Job FileTransJob(const PageGeometry& g) {
+// The device, the image and the sockets' bad blocks of every MTK job.
+nandjob::Job MtkJob(const PageGeometry& g, u32 scheme, const std::vector<Partition>& parts, bool fiveSettings) {
   nandjob::Job job = nandjob::DefaultJob();
   job.image = WriteImage(g);
   job.device.busWidth = g.busWidth;
@@ -60,16 +63,17 @@ nandjob::Job FileTransJob(const PageGeometry& g) {
   job.device.pagesPerBlock = kPages;
   job.device.blocks = kBlocks;
   job.device.maxBadBlocks = 8;
-  job.features["Bad block handling type"] = BBMgr_MTK::kId;
+  job.features["Bad block handling type"] = scheme;
   // The MTK spare layouts put codes where a bad-block mark would be.
   job.features["Check BB Marker In DataFile"] = 0;
   for (u32 n = 1; n <= 16; ++n) {
     const std::string name = "MTK Partition " + std::to_string(n) + " ";
-    const Partition p = n <= 4 ? kParts[n - 1] : Partition{0xFFFFFFFFu, 0, 1, 0};
+    const Partition p = n <= parts.size() ? parts[n - 1] : Partition{0xFFFFFFFFu, 0, 1, 0, 0};
     job.features[name + "Start"] = p.start;
     job.features[name + "Size"] = p.size;
     job.features[name + "CodeFlag"] = p.codeFlag;
-    job.features[name + "MFlag"] = p.mFlag;
+    job.features[name + (fiveSettings ? "MRFlag" : "MFlag")] = p.mFlag;
+    if (fiveSettings) job.features[name + "Max blocks"] = p.maxBlocks;
   }
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {3, 12};
@@ -77,6 +81,8 @@ nandjob::Job FileTransJob(const PageGeometry& g) {
   job.sockets[3].badBlocks = {1, 5};
   return job;
 }
+
+nandjob::Job FileTransJob(const PageGeometry& g) { return MtkJob(g, BBMgr_MTK::kId, kParts, false); }
 
 // The k-th good block from `from`.
 u32 Good(const std::set<u32>& bad, u32 k, u32 from) {
@@ -188,5 +194,95 @@ TEST(MtkFsAreaJob, ASocketWithMoreBadBlocksInTheFsAreaThanItSparesIsTakenOutAndT
     EXPECT_TRUE(page.block >= 20 && page.block < 20 + 239) << "the rejected socket wrote block " << page.block;
   EXPECT_FALSE(session.programmer().Device(0)->NonErasedPages().empty());
 }
+
+// FOTA: boot code, the FOTA block, a block-map partition with a reserve of 4, a "RESB" partition.
+const std::vector<Partition> kFotaParts = {
+    {0, 2, 1, 0, 0}, {2, 1, 1, 0, 0}, {3, 2, 1, 1, 4}, {7, 2, 1, 2, 0}, {kFsStart, 256, 0, 0, kFsBlocks}};
+
+class MtkFdm45Job : public MtkFileTransJob {};
+
+TEST_P(MtkFdm45Job, EachSocketHoldsTheFotaLayoutWithItsOwnListsAndVersionTwoCodes) {
+  const PageGeometry& g = GetParam();
+  nandjob::Job job = MtkJob(g, BBMgr_MTK_FDM45::kId, kFotaParts, true);
+  job.features["Version"] = 2;
+  job.features["Feature set"] = 0;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  const u32 groups = g.mainBytes / (g.busWidth / 8) == 2048 ? 4 : 1;
+  for (int dut = 0; dut < 4; ++dut) {
+    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    // Blocks 0-2 over the good blocks, partition 3 behind the FOTA block, partition 4 four behind 3's start.
+    std::map<u32, u32> phys;
+    for (u32 i = 0; i < 3; ++i) phys[i] = Good(bad, i, 0);
+    for (u32 k = 0; k < 2; ++k) phys[3 + k] = Good(bad, k, phys[2] + 1);
+    for (u32 k = 0; k < 2; ++k) phys[7 + k] = Good(bad, k, phys[3] + 4);
+    for (u32 l = 0; l < kFsBlocks; ++l) phys[kFsStart + l] = Good(bad, l + 1, kFsStart);
+    phys[kHeaderBlock] = Good(bad, 0, kFsStart);
+    const u32 badInRegion = static_cast<u32>(std::count_if(bad.begin(), bad.end(), [](u32 b) {
+      return b >= kFsStart && b < kFsStart + 256;
+    }));
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    std::set<u32> written;
+    for (const auto& [blk, at] : phys) {
+      written.insert(at);
+      for (u32 p = 0; p < kPages; ++p) {
+        const auto from = image.begin() + (std::size_t{blk} * kPages + p) * g.PageBytes();
+        std::vector<u8> expected = DeviceOrder(std::vector<u8>(from, from + g.PageBytes()));
+        bool header = false;
+        if (blk == 0 && p == 0) {
+          for (u32 r = 0; r < 8; ++r)
+            for (u32 j = 1; j <= 6; ++j) hw::StoreLE16(&expected[64 * r + 50 + 2 * (j - 1)], j < 2 ? phys[1] : 0);
+        } else if (blk == 2 && p == 0) {
+          std::memcpy(expected.data(), "MTK_FOTA_SUPER_BLOCK_HEADER_V01", 31);
+          EXPECT_EQ(DeviceOrder(device.ReadPageRaw(at, p)), expected) << "DUT " << dut << " FOTA header";
+          continue;
+        } else if (blk == 2 && p == 1) {
+          hw::StoreLE32(&expected[4], 2);
+          const u32 records[2][3] = {{phys[3], phys[4], phys[3] + 3}, {phys[7], phys[8], phys[8]}};
+          std::fill(&expected[8], &expected[268], 0);
+          std::fill(&expected[128], &expected[144], 0xFF);
+          for (u32 r = 0; r < 2; ++r)
+            for (u32 f = 0; f < 3; ++f) hw::StoreLE32(&expected[8 + 12 * r + 4 * f], records[r][f]);
+          u32 sum = 0;
+          for (u32 k = 0; k < 268; k += 4) sum += hw::LoadLE32(&expected[k]);
+          hw::StoreLE32(&expected[268], sum);
+        } else if (blk == 2 && p == 2) {
+          for (u32 r = 0; r < 10; ++r) hw::StoreLE32(&expected[16 * r + 8], r == 0 ? phys[3] : r == 1 ? phys[7] : 0);
+          std::memcpy(&expected[12], "ENFB", 4);
+          std::memcpy(&expected[28], "RESB", 4);
+          hw::StoreLE32(&expected[160], 2);
+        } else if (blk == 3 && p == 0) {
+          hw::StoreLE32(&expected[0], phys[4]);
+          hw::StoreLE32(&expected[4], 0xFFFFFFFFu);  // logical block 5 lies between the partitions
+        } else if (blk == kHeaderBlock && p == 0) {
+          hw::StoreLE32(&expected[64], badInRegion + 12);
+          hw::StoreLE32(&expected[320], badInRegion + 12);
+          header = true;
+        } else {
+          ASSERT_EQ(DeviceOrder(device.ReadPageRaw(at, p)), expected) << "DUT " << dut << " block " << blk << " page " << p;
+          continue;
+        }
+        u8* spare = expected.data() + g.mainBytes;
+        for (u32 i = 0; i < (header ? std::min(groups, 2u) : groups); ++i) {
+          ecc::make_ecc_256_ECC2(spare + 16 * i + 8, &expected[512 * i]);
+          ecc::make_ecc_256_ECC2(spare + 16 * i + 11, &expected[512 * i + 256]);
+          if (header) ecc::make_ecc_8_ECC2(spare + 16 * i + 14, spare + 16 * i);
+        }
+        EXPECT_EQ(DeviceOrder(device.ReadPageRaw(at, p)), expected)
+            << "DUT " << dut << " generated block " << blk << " page " << p;
+      }
+    }
+    for (const auto& page : device.NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+          << "DUT " << dut << " wrote block " << page.block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, MtkFdm45Job,
+                         ::testing::Values(PageGeometry{"Small", 8, 512, 16}, PageGeometry{"Large", 8, 2048, 64},
+                                           PageGeometry{"SixteenBit", 16, 512, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
