@@ -4,20 +4,22 @@
 // scheme file's BB_SCHEME_REGISTRATION line.
 #include <cstddef>
 
-#define BB_SCHEME_ROWS(ROW) \
-  ROW(None)                 \
-  ROW(Skip)                 \
-  ROW(GBBM2)                \
-  ROW(GBBM2_UPCB)           \
-  ROW(SkipMPF)              \
-  ROW(Qualcomm)             \
-  ROW(QualcommMPF)          \
-  ROW(Monahans)             \
-  ROW(ReadBack)             \
-  ROW(SkipLargepage)        \
-  ROW(Monahans_AtmelECC)    \
-  ROW(BootRom)              \
-  ROW(Monahans_InternalECC) \
+#define BB_SCHEME_ROWS(ROW)    \
+  ROW(None)                    \
+  ROW(Skip)                    \
+  ROW(GBBM2)                   \
+  ROW(GBBM2_UPCB)              \
+  ROW(SkipMPF)                 \
+  ROW(Qualcomm)                \
+  ROW(QualcommMPF)             \
+  ROW(Monahans)                \
+  ROW(MTK)                     \
+  ROW(ReadBack)                \
+  ROW(MTK_FDM45)               \
+  ROW(SkipLargepage)           \
+  ROW(Monahans_AtmelECC)       \
+  ROW(BootRom)                 \
+  ROW(Monahans_InternalECC)    \
   ROW(Monahans_InternalECC_V2) \
   ROW(Monahans_with_BCH_ECC)
 

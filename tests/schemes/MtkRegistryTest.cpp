@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SchemeRig.h"
+#include "bbm/BbmTestUtil.h"
+#include "MtkLayout.h"
+#include "schemes/fs/BBMgr_MTK.h"
+#include "schemes/fs/BBMgr_MTK_FDM45.h"
+
+namespace {
+
+struct Row {
+  u32 id;
+  const char* name;
+  const char* fileName;
+  const char* listing;
+  const char* traces;  // constructor, then destructor chain
+};
+
+class MtkRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(MtkRegistryTest, TheSchemeIsFoundByItsIdentifierAndListedAndTracesItsLife) {
+  const Row& row = GetParam();
+  BadBlockMgr::BBQueryFn query = nullptr;
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(row.id), &query));
+  const char* name = nullptr;
+  ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
+  EXPECT_STREQ(name, row.name);
+  void* fileName = nullptr;
+  ASSERT_TRUE(query(BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME, &fileName));
+  EXPECT_STREQ(static_cast<const char*>(fileName), row.fileName);
+  ose::DebugOutputClear();
+  BadBlockMgr::GetAllBBSchemes();
+  EXPECT_NE(Debug().find(row.listing), std::string::npos) << Debug();
+
+  ose::DebugOutputClear();
+  Construct(row.id);
+  scheme->DeleteObj();
+  scheme = nullptr;
+  EXPECT_EQ(Debug(), row.traces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MtkRegistryTest,
+    ::testing::Values(Row{BBMgr_MTK::kId, "MTK File Trans format", "BBMgr_MTK.cpp",
+                          "\n    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
+                          "    BBM_ReadBack ",
+                          "BBMgr_MTK: ctor\nBBMgr_MTK: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+                          "BadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_FDM45::kId, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp",
+                          "\n    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
+                          "    Skip with Atmel BBM Largepage ",
+                          "BBMgr_MTK_FDM45: ctor\nBBMgr_MTK_FDM45: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+                          "BadBlockMgr: dtor\n"}));
+
+}  // namespace
