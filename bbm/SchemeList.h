@@ -11,7 +11,12 @@
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
   ROW(ReadBack)             \
-  ROW(SkipLargepage)
+  ROW(InfinionMPF)          \
+  ROW(SkipMPF_MLC)          \
+  ROW(SkipLargepage)        \
+  ROW(HarmanMPF)            \
+  ROW(Skip_MPF_OMAP)        \
+  ROW(QMP_BRCM_ECC)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

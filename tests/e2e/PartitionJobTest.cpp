@@ -2,14 +2,20 @@
 // devices must hold each partition's data on its good blocks from the partition's start, nothing else.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
+#include "schemes/partition/BBMgr_HarmanMPF.h"
+#include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF.h"
+#include "schemes/partition/BBMgr_SkipMPF_MLC.h"
+#include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -37,11 +43,11 @@ nandjob::Job PartitionJob() {
   return job;
 }
 
-nandjob::Job QmpJob() {
+nandjob::Job QmpJob(u32 id = BBMgr_QualcommMPF::kId, const std::string& prefix = "QMP Partition") {
   nandjob::Job job = PartitionJob();
-  job.features["Bad block handling type"] = BBMgr_QualcommMPF::kId;
+  job.features["Bad block handling type"] = id;
   for (u32 n = 1; n <= 16; ++n) {
-    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    const std::string name = prefix + " " + std::to_string(n) + " ";
     const bool used = n <= kPartitions.size();
     job.features[name + "Start"] = used ? kPartitions[n - 1].start : 0xFFFFFFFFu;
     job.features[name + "End"] = used ? kPartitions[n - 1].end : 0xFFFFFFFFu;
@@ -63,9 +69,11 @@ nandjob::Job SmpJob() {
   return job;
 }
 
-std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * kPageBytes;
-  return std::vector<u8>(at, at + kPageBytes);
+u32 PageBytes(const nandjob::Job& job) { return *job.device.mainBytes + *job.device.spareBytes; }
+
+std::vector<u8> ImagePage(const nandjob::Job& job, const std::vector<u8>& image, u32 block, u32 page) {
+  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * PageBytes(job);
+  return std::vector<u8>(at, at + PageBytes(job));
 }
 
 void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut) {
@@ -80,7 +88,7 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job
       ASSERT_LE(phys, part.end);
       written.insert(phys);
       for (u32 p = 0; p < kPages; ++p)
-        ASSERT_EQ(device.ReadPageRaw(phys, p), ImagePage(image, part.start + k, p))
+        ASSERT_EQ(device.ReadPageRaw(phys, p), ImagePage(job, image, part.start + k, p))
             << "DUT " << dut << " partition at " << part.start << " data block " << k;
     }
   }
@@ -89,16 +97,78 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job
         << "DUT " << dut << " wrote block " << page.block << " outside the partitions' data";
 }
 
-class PartitionSchemeJob : public ::testing::TestWithParam<const char*> {};
+struct SchemeJob {
+  const char* name;
+  nandjob::Job (*make)();
+};
+
+const SchemeJob kSchemeJobs[] = {
+    {"QMP", [] { return QmpJob(); }},
+    {"SMP", SmpJob},
+    {"QmpOmap", [] { return QmpJob(BBMgr_Skip_MPF_OMAP::kId); }},
+    // 224 table entries over a spare area of 128 bytes: the mark checks stay within the spare area.
+    {"QmpOmapOn4096BytePages",
+     [] {
+       nandjob::Job job = QmpJob(BBMgr_Skip_MPF_OMAP::kId);
+       job.device.busWidth = 8;
+       job.device.mainBytes = 4096;
+       job.device.spareBytes = 128;
+       return job;
+     }},
+    {"QmpHarman", [] { return QmpJob(BBMgr_HarmanMPF::kId); }},
+    {"QmpInfinion", [] { return QmpJob(BBMgr_InfinionMPF::kId, "IMP Partition"); }},
+    {"QmpBrcmEcc", [] { return QmpJob(BBMgr_QMP_BRCM_ECC::kId); }},
+    {"QmpMlc", [] { return QmpJob(BBMgr_SkipMPF_MLC::kId); }},
+};
+
+class PartitionSchemeJob : public ::testing::TestWithParam<SchemeJob> {};
 
 TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
-  const nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
+  const nandjob::Job job = GetParam().make();
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) ExpectPartitionLayout(session, job, dut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::Values("QMP", "SMP"));
+INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSchemeJobs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
+TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
+  const std::string path = ::testing::TempDir() + "mlc_partition_image.bin";
+  const u32 blankBlock = 3, blankPage = 2, nearBlock = 4, nearPage = 5;
+  {
+    nandjob::Job generated = QmpJob(BBMgr_SkipMPF_MLC::kId);
+    nandjob::JobSession probe(generated);
+    std::vector<u8> image = probe.programmer().host().Image();
+    const auto page = [&image](u32 block, u32 p) {
+      return image.begin() + (static_cast<std::size_t>(block) * kPages + p) * kPageBytes;
+    };
+    std::fill_n(page(blankBlock, blankPage), kPageBytes, u8{0xFF});
+    std::fill_n(page(nearBlock, nearPage), kPageBytes, u8{0xFF});
+    *(page(nearBlock, nearPage) + kPageBytes - 1) = 0x7F;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+  }
+  nandjob::Job job = QmpJob(BBMgr_SkipMPF_MLC::kId);
+  job.image = path;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectPartitionLayout(session, job, dut);
+    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    // Image blocks 3 and 4 are data blocks 1 and 2 of partition 1.
+    const auto physOf = [&bad](u32 logBlk) {
+      u32 phys = kPartitions[0].start;
+      for (u32 k = kPartitions[0].start;; ++phys)
+        if (bad.count(phys) == 0 && k++ == logBlk) return phys;
+    };
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    EXPECT_TRUE(device.IsPageErased(physOf(blankBlock), blankPage)) << "DUT " << dut;
+    EXPECT_FALSE(device.IsPageErased(physOf(nearBlock), nearPage)) << "DUT " << dut;
+  }
+}
 
 }  // namespace
