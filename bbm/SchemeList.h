@@ -16,7 +16,9 @@
   ROW(SkipLargepage)        \
   ROW(HarmanMPF)            \
   ROW(Skip_MPF_OMAP)        \
-  ROW(QMP_BRCM_ECC)
+  ROW(QMP_BRCM_ECC)         \
+  ROW(MTK6516)              \
+  ROW(Skip_With_ReedSolomonECC)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.
