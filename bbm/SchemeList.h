@@ -10,6 +10,7 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(Skip_DPS)             \
   ROW(ReadBack)             \
   ROW(InfinionMPF)          \
   ROW(SkipMPF_MLC)          \

@@ -35,7 +35,8 @@ void BBMgr_InfinionMPF::BuildMarkTable() {
   if (m_mark.Codes() != nullptr) return;
   const MarkLayout* layout = std::find_if(std::begin(kMarkLayouts), std::end(kMarkLayouts),
                                           [this](const MarkLayout& l) { return l.width == m_dev_data_width; });
-  if (layout == std::end(kMarkLayouts)) Fail(ALG_ERR_SETTING, SRC_POS, "device data width specified niether 16 nor 8!?");
+  if (layout == std::end(kMarkLayouts))
+    Fail(ALG_ERR_SETTING, SRC_POS, "device data width specified niether 16 nor 8!?");
   u16* table = m_mark.Storage(*this, kMarkEntries);
   std::fill_n(table, kMarkEntries, static_cast<u16>(SPMARK_NO_CHECK));
   table[0] = table[layout->pair] = table[layout->pair + 1] = layout->code;

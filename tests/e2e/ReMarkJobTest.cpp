@@ -8,6 +8,7 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "SkipLayout.h"
 #include "hw/ByteOrder.h"
 #include "schemes/skip/BBMgr_MTK6516.h"
 #include "schemes/skip/BBMgr_Skip_With_ReedSolomonECC.h"
@@ -38,14 +39,7 @@ nandjob::Job ReMarkJob(u32 id) {
 }
 
 std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * kPageBytes;
-  return std::vector<u8>(at, at + kPageBytes);
-}
-
-// The k-th good block from block 0.
-u32 GoodBlock(const std::set<u32>& bad, u32 k) {
-  for (u32 phys = 0;; ++phys)
-    if (bad.count(phys) == 0 && k-- == 0) return phys;
+  return e2e::ImagePage(image, kPages, kPageBytes, block, page);
 }
 
 std::vector<u8> MarkPage(u32 markByte) {
@@ -68,7 +62,7 @@ void ExpectDataBlocks(nandjob::JobSession& session, const nandjob::Job& job, int
   sim::NandPackage& device = *session.programmer().Device(dut);
   for (u32 blk = 0; blk < count; ++blk)
     for (u32 p = 0; p < kPages; ++p)
-      ASSERT_EQ(device.ReadPageRaw(GoodBlock(bad, blk), p), ImagePage(image, blk, p))
+      ASSERT_EQ(device.ReadPageRaw(e2e::GoodBlock(bad, blk), p), ImagePage(image, blk, p))
           << "DUT " << dut << " logical block " << blk << " page " << p;
 }
 

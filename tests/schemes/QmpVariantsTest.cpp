@@ -32,7 +32,8 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"Omap", BBMgr_Skip_MPF_OMAP::kId, typeid(BBMgr_Skip_MPF_OMAP), "Qualcomm Multiple Partition style",
-     "QMP Partition", "Not enough blocks in partition 0 on SKT 4 \n", "BBMgr_Skip_MPF_OMAP: dtor\nBBMgr_Qualcomm: dtor\n"},
+     "QMP Partition", "Not enough blocks in partition 0 on SKT 4 \n",
+     "BBMgr_Skip_MPF_OMAP: dtor\nBBMgr_Qualcomm: dtor\n"},
     {"Harman", BBMgr_HarmanMPF::kId, typeid(BBMgr_HarmanMPF), "Harman Multiple Partition style", "QMP Partition",
      "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_HarmanMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
     {"Infinion", BBMgr_InfinionMPF::kId, typeid(BBMgr_InfinionMPF), "Infinion Multiple Partitions style",
