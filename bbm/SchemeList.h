@@ -15,6 +15,7 @@
   ROW(InfinionMPF)          \
   ROW(SkipMPF_MLC)          \
   ROW(SkipLargepage)        \
+  ROW(Skip_MX51)            \
   ROW(HarmanMPF)            \
   ROW(Skip_MPF_OMAP)        \
   ROW(QMP_BRCM_ECC)         \
