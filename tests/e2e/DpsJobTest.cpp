@@ -2,14 +2,13 @@
 // blocks on its four highest good blocks, their page 0 decoded field by field.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
-#include "SkipLayout.h"
+#include "SchemeJobs.h"
 #include "ecc/Hamming.h"
 #include "hw/ByteOrder.h"
 #include "schemes/skip/BBMgr_Skip_DPS.h"
@@ -21,15 +20,7 @@ constexpr u32 kBlocks = 32;
 constexpr u32 kImageBlocks = 28;
 
 nandjob::Job DpsJob() {
-  nandjob::Job job = nandjob::DefaultJob();
-  job.features["Bad block handling type"] = BBMgr_Skip_DPS::kId;
-  job.device.busWidth = 8;
-  job.device.mainBytes = 2048;
-  job.device.spareBytes = 64;
-  job.device.pagesPerBlock = kPages;
-  job.device.blocks = kBlocks;
-  job.device.maxBadBlocks = 4;
-  job.generatedImageBlocks = kImageBlocks;
+  nandjob::Job job = e2e::SchemeJob(BBMgr_Skip_DPS::kId, {2048, 64, kPages, kBlocks, 4}, kImageBlocks);
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {15, 16};
   job.sockets[2].badBlocks = {29, 31};
@@ -48,10 +39,7 @@ std::string WriteDpsImage(std::vector<u8> image) {
     hw::StoreLE32(page + 200, 5);
     hw::StoreLE32(page + 840, 30);
   }
-  const std::string path = ::testing::TempDir() + "dps_image.bin";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  return path;
+  return e2e::WriteImageFile(image, "dps_image.bin");
 }
 
 std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {

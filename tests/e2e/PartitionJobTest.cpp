@@ -2,13 +2,13 @@
 // devices must hold each partition's data on its good blocks from the partition's start, nothing else.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
+#include "SchemeJobs.h"
 #include "schemes/partition/BBMgr_HarmanMPF.h"
 #include "schemes/partition/BBMgr_InfinionMPF.h"
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
@@ -136,11 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSche
 
 // An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
 TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
-  const std::string path = ::testing::TempDir() + "mlc_partition_image.bin";
   const u32 blankBlock = 3, blankPage = 2, nearBlock = 4, nearPage = 5;
+  nandjob::Job job = QmpJob(BBMgr_SkipMPF_MLC::kId);
   {
-    nandjob::Job generated = QmpJob(BBMgr_SkipMPF_MLC::kId);
-    nandjob::JobSession probe(generated);
+    nandjob::JobSession probe(job);
     std::vector<u8> image = probe.programmer().host().Image();
     const auto page = [&image](u32 block, u32 p) {
       return image.begin() + (static_cast<std::size_t>(block) * kPages + p) * kPageBytes;
@@ -148,11 +147,8 @@ TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
     std::fill_n(page(blankBlock, blankPage), kPageBytes, u8{0xFF});
     std::fill_n(page(nearBlock, nearPage), kPageBytes, u8{0xFF});
     *(page(nearBlock, nearPage) + kPageBytes - 1) = 0x7F;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    job.image = e2e::WriteImageFile(image, "mlc_partition_image.bin");
   }
-  nandjob::Job job = QmpJob(BBMgr_SkipMPF_MLC::kId);
-  job.image = path;
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);

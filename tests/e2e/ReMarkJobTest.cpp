@@ -8,7 +8,7 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
-#include "SkipLayout.h"
+#include "SchemeJobs.h"
 #include "hw/ByteOrder.h"
 #include "schemes/skip/BBMgr_MTK6516.h"
 #include "schemes/skip/BBMgr_Skip_With_ReedSolomonECC.h"
@@ -22,15 +22,7 @@ constexpr u32 kMaxBad = 4;
 constexpr u32 kDataBlocks = kBlocks - kMaxBad - 1;  // the re-mark block follows them
 
 nandjob::Job ReMarkJob(u32 id) {
-  nandjob::Job job = nandjob::DefaultJob();
-  job.features["Bad block handling type"] = id;
-  job.device.busWidth = 8;
-  job.device.mainBytes = kMain;
-  job.device.spareBytes = kPageBytes - kMain;
-  job.device.pagesPerBlock = kPages;
-  job.device.blocks = kBlocks;
-  job.device.maxBadBlocks = kMaxBad;
-  job.generatedImageBlocks = kDataBlocks + 1;
+  nandjob::Job job = e2e::SchemeJob(id, {kMain, kPageBytes - kMain, kPages, kBlocks, kMaxBad}, kDataBlocks + 1);
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {3, 17};
   job.sockets[2].badBlocks = {2, 5, 6, 30};  // at the limit
