@@ -121,6 +121,9 @@ void BBMgr_Skip_MX51::ReadBootTable() {
   for (u32 j = 0; j < kBootEntries; ++j) {
     m_dwDpsEntry[j].tag = hw::LoadLE32(m_pWorkSpace + EntryAt(j) + 4);
     m_dwDpsEntry[j].block = hw::LoadLE32(m_pWorkSpace + EntryAt(j) + 8);
+    if (m_dwDpsEntry[j].tag != kTagUnused && m_dwDpsEntry[j].block >= m_dev_blocks)
+      FailF(ALG_ERR_SETTING, SRC_POS, "Boot table entry %u names block %u, outside the device", j,
+            m_dwDpsEntry[j].block);
     if (j > 0 && m_dwDpsEntry[j].block == 0 && m_dwDpsEntry[j - 1].block != 0) m_dwBBTBlock = m_dwDpsEntry[j - 1].block;
   }
 }
@@ -219,8 +222,7 @@ void BBMgr_Skip_MX51::PatchBootPages(int dut) {
   for (u32 j = 0; j < kBootEntries; ++j) {
     const DpsEntry& entry = m_dwDpsEntry[j];
     if (entry.tag == kTagUnused) continue;
-    // A block outside the device has no socket block: the entry keeps the image's.
-    if (entry.block < m_dev_blocks) hw::StoreLE32(page + EntryAt(j) + 8, map[entry.block]);
+    hw::StoreLE32(page + EntryAt(j) + 8, map[entry.block]);
   }
   for (u32 s = 0; s < kCodedSections; ++s) StoreCode(page + s * kSectionBytes);
 }

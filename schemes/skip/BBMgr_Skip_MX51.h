@@ -22,7 +22,8 @@ class BBMgr_Skip_MX51 : public BBMgr_Skip {
 
   // Refuses (error 40) a page other than 4,096 + 224 bytes or boot pages without their signature, (552) a
   // device or bad-block limit the areas and the bad-block page cannot hold, (545) a work space below the five
-  // copies of the boot pages, (553) an image that ends before them or a mark position past the table.
+  // copies of the boot pages, (553) an image that ends before them, a boot table entry outside the device or a
+  // mark position past the table.
   void Initialize() override;
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override;
   u32 NumBlocksProgGet() override;

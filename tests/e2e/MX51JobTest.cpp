@@ -39,8 +39,10 @@ std::string WriteMX51Image(std::vector<u8> image) {
   hw::StoreLE32(boot, 0x400DB1B1);
   const u32 blocks[] = {3, kEntryBlock, kBadtBlock, 0};
   for (u32 j = 0; j < 16; ++j) {
-    hw::StoreLE32(boot + 96 + 48 * j + 4, j < 4 ? j + 1 : 255);
-    hw::StoreLE32(boot + 96 + 48 * j + 8, j < 4 ? blocks[j] : 0);
+    // Past section 0's data the entries step over its spare and check bytes.
+    const u32 at = 96 + 48 * j <= 512 ? 96 + 48 * j : 96 + 48 * j + 26;
+    hw::StoreLE32(boot + at + 4, j < 4 ? j + 1 : 255);
+    hw::StoreLE32(boot + at + 8, j < 4 ? blocks[j] : 0);
   }
   std::memcpy(image.data() + std::size_t{kBadtBlock} * kPages * kPageBytes, "BADT", 4);
   return e2e::WriteImageFile(image, "mx51_image.bin");

@@ -205,6 +205,13 @@ TEST_F(SkipMX51Test, BootPagesWithoutTheirSignatureAreRefused) {
   EXPECT_TRUE(HasLine(host.EventLog(), "Wrong DPS Signature in data file"));
 }
 
+TEST_F(SkipMX51Test, ABootTableEntryOutsideTheDeviceIsRefused) {
+  hw::StoreLE32(Page(kBootBlock, 0) + EntryAt(9) + 8, kBlocks);
+  host.SetImage(image);
+  Construct(BBMgr_Skip_MX51::kId);
+  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "Boot table entry 9 names block 32, outside the device");
+}
+
 struct RefusalCase {
   const char* name;
   u32 workSpace;
