@@ -1,5 +1,4 @@
 #pragma once
-#include "bbm/PageData.h"
 #include "schemes/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 
 // The extra logical block is the re-mark block on the device's last block of every socket: pages with the

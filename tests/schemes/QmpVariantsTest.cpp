@@ -160,7 +160,7 @@ TEST_P(QmpMarkTableTest, TheTableHoldsTheVariantsCodes) {
 INSTANTIATE_TEST_SUITE_P(Variants, QmpMarkTableTest, ::testing::ValuesIn(TableCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class QmpMarkFeatureTest : public parttest::PartitionRig {
+class QmpVariantFeatureTest : public parttest::PartitionRig {
  protected:
   void SetUp() override {
     PartitionRig::SetUp();
@@ -171,7 +171,7 @@ class QmpMarkFeatureTest : public parttest::PartitionRig {
   }
 };
 
-TEST_F(QmpMarkFeatureTest, TheOmapAndHarmanTablesTakeTheOptionalOffset) {
+TEST_F(QmpVariantFeatureTest, TheOmapAndHarmanTablesTakeTheOptionalOffset) {
   geometry.mainWords = 2048;
   geometry.spareWords = 64;
   for (u32 id : {BBMgr_Skip_MPF_OMAP::kId, BBMgr_HarmanMPF::kId}) {
@@ -182,14 +182,14 @@ TEST_F(QmpMarkFeatureTest, TheOmapAndHarmanTablesTakeTheOptionalOffset) {
   }
 }
 
-TEST_F(QmpMarkFeatureTest, TheInfinionTableReadsNoMarkFeature) {
+TEST_F(QmpVariantFeatureTest, TheInfinionTableReadsNoMarkFeature) {
   geometry.mainWords = 2048;
   geometry.spareWords = 64;
   Build(BBMgr_InfinionMPF::kId);
   EXPECT_EQ(scheme->GetSpecialBBmark()[2], SPMARK_NO_CHECK);
 }
 
-TEST_F(QmpMarkFeatureTest, InfinionChecksItsTableOnlyOnPagesAbove512Words) {
+TEST_F(QmpVariantFeatureTest, InfinionChecksItsTableOnlyOnPagesAbove512Words) {
   const struct {
     u8 busWidth;
     u32 mainWords;
@@ -208,7 +208,7 @@ TEST_F(QmpMarkFeatureTest, InfinionChecksItsTableOnlyOnPagesAbove512Words) {
 
 // --- the traces of the BRCM copy ---
 
-TEST_F(QmpMarkFeatureTest, TheBrcmCopyTracesConstructionInitializeAndDestruction) {
+TEST_F(QmpVariantFeatureTest, TheBrcmCopyTracesConstructionInitializeAndDestruction) {
   ose::DebugOutputClear();
   Build(BBMgr_QMP_BRCM_ECC::kId);
   scheme->DeleteObj();
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, MlcBlankPageTest,
                                            BlankCase{"X16SecondHalfNotOnes", 16, 0x00, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(QmpMarkFeatureTest, OutsideTheProgramTheMlcSchemeHandsAnAllOnesPageOut) {
+TEST_F(QmpVariantFeatureTest, OutsideTheProgramTheMlcSchemeHandsAnAllOnesPageOut) {
   std::vector<u8> image(std::size_t{geometry.imgBlocks} * geometry.BlockBytes(), 0xFF);
   host.SetImage(image);
   Build(BBMgr_SkipMPF_MLC::kId);

@@ -88,7 +88,7 @@ TEST_F(ReMarkTest, ThePlainVariantSkipsItsExtraBlockLikeTheOthersAndASocketAtIts
   for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(Device(dut), DataLayout(bad[dut], 28)) << "DUT " << dut;
 }
 
-TEST_F(ReMarkTest, OnALargeDeviceTheReMarkBlockFollowsTheDataBlocksAThatLeaveOneGoodBlockOver) {
+TEST_F(ReMarkTest, OnALargeDeviceTheReMarkBlockFollowsDataBlocksThatLeaveOneGoodBlockOver) {
   geometry.devBlocks = 4096;
   geometry.imgBlocks = 4096;
   geometry.blkBadMax = 80;
