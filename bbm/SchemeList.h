@@ -4,25 +4,33 @@
 // scheme file's BB_SCHEME_REGISTRATION line.
 #include <cstddef>
 
-#define BB_SCHEME_ROWS(ROW)    \
-  ROW(None)                    \
-  ROW(Skip)                    \
-  ROW(GBBM2)                   \
-  ROW(GBBM2_UPCB)              \
-  ROW(SkipMPF)                 \
-  ROW(Qualcomm)                \
-  ROW(QualcommMPF)             \
-  ROW(Monahans)                \
-  ROW(MTK)                     \
-  ROW(ReadBack)                \
-  ROW(MTK_FDM45)               \
-  ROW(SkipLargepage)           \
-  ROW(Monahans_AtmelECC)       \
-  ROW(BootRom)                 \
-  ROW(Monahans_InternalECC)    \
-  ROW(Monahans_InternalECC_V2) \
+#define BB_SCHEME_ROWS(ROW)     \
+  ROW(None)                     \
+  ROW(Skip)                     \
+  ROW(GBBM2)                    \
+  ROW(GBBM2_UPCB)               \
+  ROW(SkipMPF)                  \
+  ROW(Qualcomm)                 \
+  ROW(QualcommMPF)              \
+  ROW(Skip_DPS)                 \
+  ROW(Monahans)                 \
+  ROW(MTK)                      \
+  ROW(ReadBack)                 \
+  ROW(InfinionMPF)              \
+  ROW(SkipMPF_MLC)              \
+  ROW(MTK_FDM45)                \
+  ROW(SkipLargepage)            \
+  ROW(Skip_MX51)                \
+  ROW(HarmanMPF)                \
+  ROW(Monahans_AtmelECC)        \
+  ROW(Skip_MPF_OMAP)            \
+  ROW(BootRom)                  \
+  ROW(Monahans_InternalECC)     \
+  ROW(Monahans_InternalECC_V2)  \
+  ROW(QMP_BRCM_ECC)             \
+  ROW(MTK6516)                  \
+  ROW(Skip_With_ReedSolomonECC) \
   ROW(Monahans_with_BCH_ECC)
-
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.
 void BBSchemesRegister(const BBSchemeRegistration* rows, std::size_t count);

@@ -476,7 +476,8 @@ class StdNand : public FlashAlg64 {
     m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
     m_bProgStatusPending = true;
   }
-  void ImageMarkCheck(u32 words, u8** data, DATA_MODE_E mode, u32 logBlock, u32 page);
+  // Pages a scheme builds itself (outside the host's window) are not image data and are not checked.
+  void ImageMarkCheck(const ImagePageInfo& window, u32 words, u8** data, DATA_MODE_E mode, u32 logBlock, u32 page);
   bool IsMarkPage(u32 logBlock, u32 page);
   u16 StatusPassCompareSet();
   u16 ProgramStatusPoll();

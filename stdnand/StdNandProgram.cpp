@@ -100,7 +100,10 @@ u32 StdNand::ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks
     const u32 result = GetProgResult(logBlock, dieBlocks, page);
     if (result != ALG_RES_OK) return result;
   }
-  return WithPageSockets(p, [&] { return ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words); });
+  return WithPageSockets(p, [&] {
+    ImageMarkCheck(window, p.words, p.data, p.mode, logBlock, page);
+    return ProgramPageCycles(logBlock, dieBlocks, page, p.mode, p.data, p.words);
+  });
 }
 
 StdNand::PageData StdNand::PageDataFetch(ImagePageInfo& window, u32 logBlock, u32 page) {
@@ -119,7 +122,6 @@ u32 StdNand::ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u
 }
 
 u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words) {
-  ImageMarkCheck(words, data, mode, logBlock, page);
   u32 result = GetProgResult(logBlock, dieBlocks, page);
   if (result != ALG_RES_OK) return result;
   if (BlkAddSet(nand::kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0)
@@ -136,14 +138,21 @@ u32 StdNand::ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE
 }
 
 // A mark in the image's spare area would make a good block read bad later.
-void StdNand::ImageMarkCheck(u32 words, u8** data, DATA_MODE_E mode, u32 logBlock, u32 page) {
+void StdNand::ImageMarkCheck(const ImagePageInfo& window, u32 words, u8** data, DATA_MODE_E mode, u32 logBlock,
+                             u32 page) {
   if (!m_bCheckBBMarkInDataFile || m_bSkipImageMarkCheck || !IsMarkPage(logBlock, page)) return;
   const u16* table = nullptr;
   if (m_bb_mgr_p->HasSpecialBBmark())
     table = m_bb_mgr_p->GetSpecialBBmark();
   else if (m_DataWidth == 16 && words < kSmallPageWords)
     table = default_BBmark_16bitsmallpage;
-  CheckImageBadBlkmark(words, data, mode, logBlock, page, table);
+  const auto inWindow = [&window](const u8* p) {
+    return p != nullptr && p >= window.beg_data_p && p <= window.end_data_p;
+  };
+  u8* imageData[MAX_SOCKET_NUM] = {};
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+    if (inWindow(data[dut])) imageData[dut] = data[dut];
+  CheckImageBadBlkmark(words, imageData, mode, logBlock, page, table);
 }
 
 bool StdNand::IsMarkPage(u32 logBlock, u32 page) {

@@ -93,7 +93,7 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks
 u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page, bool& buffer1) {
   PageData p = PageDataFetch(window, logBlock, page);
   return WithPageSockets(p, [&] {
-    ImageMarkCheck(p.words, p.data, p.mode, logBlock, page);
+    ImageMarkCheck(window, p.words, p.data, p.mode, logBlock, page);
     u32 result = ALG_RES_OK;
     if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
       m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));

@@ -10,9 +10,4 @@ const PartitionSchemeForm BBMgr_QualcommMPF::kForm = {Selection::UnusedBlockOrde
                                                       MarkCodeTable::kMarkTablePerSpareByte,
                                                       "Not enough blocks in partition %d on SKT %d \n"};
 
-u32 BBMgr_QualcommMPF::ReadPartitions() {
-  QmpPartitionsRead(m_parts.Arrays(), kPartitions, kQmpPartitionSettings);
-  return kPartitions;
-}
-
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { ose::dbgprintf("BBMgr_QualcommMPF: dtor\n"); }

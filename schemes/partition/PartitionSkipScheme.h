@@ -29,7 +29,7 @@ class PartitionSkipScheme : public Base {
     m_parts.count = static_cast<Scheme*>(this)->ReadPartitions();
     BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap);
     m_maps.Alloc(*this);
-    m_mark.SpecialBBmarkTable(*this, Scheme::kForm.mark);
+    static_cast<Scheme*>(this)->BuildMarkTable();
   }
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override { m_maps.Translate(*this, logBlk, phys); }
   // Every device block is a logical block; the block selection decides which are programmed.
@@ -41,6 +41,9 @@ class PartitionSkipScheme : public Base {
   }
   bool HasSpecialBBmark() override { return true; }
   u16* GetSpecialBBmark() override { return m_mark.Codes(); }
+
+  // A scheme whose table is not one of the forms brings its own BuildMarkTable.
+  void BuildMarkTable() { m_mark.SpecialBBmarkTable(*this, Scheme::kForm.mark); }
 
   void MapBlocks() {
     m_maps.PartitionSkipMap(*this, m_parts.Table(), &m_parts.badCount[0][0], N, Scheme::kForm.notEnoughFormat,

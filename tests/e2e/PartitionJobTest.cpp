@@ -8,8 +8,14 @@
 #include "E2eJob.h"
 #include "JobRunner.h"
 #include "JobFile.h"
+#include "SchemeJobs.h"
+#include "schemes/partition/BBMgr_HarmanMPF.h"
+#include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF.h"
+#include "schemes/partition/BBMgr_SkipMPF_MLC.h"
+#include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -37,11 +43,11 @@ nandjob::Job PartitionJob() {
   return job;
 }
 
-nandjob::Job QmpJob() {
+nandjob::Job QmpJob(u32 id = BBMgr_QualcommMPF::kId, const std::string& prefix = "QMP Partition") {
   nandjob::Job job = PartitionJob();
-  job.features["Bad block handling type"] = BBMgr_QualcommMPF::kId;
+  job.features["Bad block handling type"] = id;
   for (u32 n = 1; n <= 16; ++n) {
-    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    const std::string name = prefix + " " + std::to_string(n) + " ";
     const bool used = n <= kPartitions.size();
     job.features[name + "Start"] = used ? kPartitions[n - 1].start : 0xFFFFFFFFu;
     job.features[name + "End"] = used ? kPartitions[n - 1].end : 0xFFFFFFFFu;
@@ -63,9 +69,11 @@ nandjob::Job SmpJob() {
   return job;
 }
 
-std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * kPageBytes;
-  return std::vector<u8>(at, at + kPageBytes);
+u32 PageBytes(const nandjob::Job& job) { return *job.device.mainBytes + *job.device.spareBytes; }
+
+std::vector<u8> ImagePage(const nandjob::Job& job, const std::vector<u8>& image, u32 block, u32 page) {
+  const auto at = image.begin() + (static_cast<std::size_t>(block) * kPages + page) * PageBytes(job);
+  return std::vector<u8>(at, at + PageBytes(job));
 }
 
 void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut) {
@@ -80,7 +88,7 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job
       ASSERT_LE(phys, part.end);
       written.insert(phys);
       for (u32 p = 0; p < kPages; ++p)
-        ASSERT_EQ(device.ReadPageRaw(phys, p), ImagePage(image, part.start + k, p))
+        ASSERT_EQ(device.ReadPageRaw(phys, p), ImagePage(job, image, part.start + k, p))
             << "DUT " << dut << " partition at " << part.start << " data block " << k;
     }
   }
@@ -89,10 +97,34 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job
         << "DUT " << dut << " wrote block " << page.block << " outside the partitions' data";
 }
 
-class PartitionSchemeJob : public ::testing::TestWithParam<const char*> {};
+struct SchemeJob {
+  const char* name;
+  nandjob::Job (*make)();
+};
+
+const SchemeJob kSchemeJobs[] = {
+    {"QMP", [] { return QmpJob(); }},
+    {"SMP", SmpJob},
+    {"QmpOmap", [] { return QmpJob(BBMgr_Skip_MPF_OMAP::kId); }},
+    // 224 table entries over a spare area of 128 bytes: the mark checks stay within the spare area.
+    {"QmpOmapOn4096BytePages",
+     [] {
+       nandjob::Job job = QmpJob(BBMgr_Skip_MPF_OMAP::kId);
+       job.device.busWidth = 8;
+       job.device.mainBytes = 4096;
+       job.device.spareBytes = 128;
+       return job;
+     }},
+    {"QmpHarman", [] { return QmpJob(BBMgr_HarmanMPF::kId); }},
+    {"QmpInfinion", [] { return QmpJob(BBMgr_InfinionMPF::kId, "IMP Partition"); }},
+    {"QmpBrcmEcc", [] { return QmpJob(BBMgr_QMP_BRCM_ECC::kId); }},
+    {"QmpMlc", [] { return QmpJob(BBMgr_SkipMPF_MLC::kId); }},
+};
+
+class PartitionSchemeJob : public ::testing::TestWithParam<SchemeJob> {};
 
 TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
-  const nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
+  const nandjob::Job job = GetParam().make();
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
@@ -101,7 +133,7 @@ TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
 
 // Blocks outside every partition have no physical block: the read takes the device's block of that number.
 TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetweenThem) {
-  nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
+  nandjob::Job job = GetParam().make();
   job.operations.push_back("read");
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
@@ -111,14 +143,48 @@ TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetwee
   std::set<u32> data;
   for (const Partition& part : kPartitions)
     for (u32 k = 0; k < part.length; ++k) data.insert(part.start + k);
-  ASSERT_GE(outcome.readImage.size(), static_cast<std::size_t>(kBlocks) * kPages * kPageBytes);
+    ASSERT_EQ(outcome.readImage.size(), image.size());
   for (u32 block = 0; block < kBlocks; ++block)
     for (u32 p = 0; p < kPages; ++p)
-      ASSERT_EQ(ImagePage(outcome.readImage, block, p),
-                data.count(block) != 0 ? ImagePage(image, block, p) : master.ReadPageRaw(block, p))
+      ASSERT_EQ(ImagePage(job, outcome.readImage, block, p),
+                data.count(block) != 0 ? ImagePage(job, image, block, p) : master.ReadPageRaw(block, p))
           << "block " << block << " page " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::Values("QMP", "SMP"));
+INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSchemeJobs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
+TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
+  const u32 blankBlock = 3, blankPage = 2, nearBlock = 4, nearPage = 5;
+  nandjob::Job job = QmpJob(BBMgr_SkipMPF_MLC::kId);
+  {
+    nandjob::JobSession probe(job);
+    std::vector<u8> image = probe.programmer().host().Image();
+    const auto page = [&image](u32 block, u32 p) {
+      return image.begin() + (static_cast<std::size_t>(block) * kPages + p) * kPageBytes;
+    };
+    std::fill_n(page(blankBlock, blankPage), kPageBytes, u8{0xFF});
+    std::fill_n(page(nearBlock, nearPage), kPageBytes, u8{0xFF});
+    *(page(nearBlock, nearPage) + kPageBytes - 1) = 0x7F;
+    job.image = e2e::WriteImageFile(image, "mlc_partition_image.bin");
+  }
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectPartitionLayout(session, job, dut);
+    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    // Image blocks 3 and 4 are data blocks 1 and 2 of partition 1.
+    const auto physOf = [&bad](u32 logBlk) {
+      u32 phys = kPartitions[0].start;
+      for (u32 k = kPartitions[0].start;; ++phys)
+        if (bad.count(phys) == 0 && k++ == logBlk) return phys;
+    };
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    EXPECT_TRUE(device.IsPageErased(physOf(blankBlock), blankPage)) << "DUT " << dut;
+    EXPECT_FALSE(device.IsPageErased(physOf(nearBlock), nearPage)) << "DUT " << dut;
+  }
+}
 
 }  // namespace

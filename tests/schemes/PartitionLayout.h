@@ -32,10 +32,12 @@ inline rig::DeviceContents PartitionLayout(const rig::Geometry& g, const std::ve
 
 constexpr u32 kQmpUnused = 0xFFFFFFFFu;
 
-// "QMP Partition" settings in blocks: partitions 1 to parts.size() as given, the rest of the 16 unused.
-inline void SetQmpPartitions(sim::SimHost& host, const std::vector<Partition>& parts) {
+// "QMP Partition" settings (or those of `prefix`) in blocks: partitions 1 to parts.size() as given, the rest
+// of the 16 unused.
+inline void SetQmpPartitions(sim::SimHost& host, const std::vector<Partition>& parts,
+                             const std::string& prefix = "QMP Partition") {
   for (u32 n = 1; n <= 16; ++n) {
-    const std::string name = "QMP Partition " + std::to_string(n);
+    const std::string name = prefix + " " + std::to_string(n);
     const bool used = n <= parts.size();
     host.SetFeature(name + " Start", used ? parts[n - 1].start : kQmpUnused);
     host.SetFeature(name + " End", used ? parts[n - 1].end : kQmpUnused);

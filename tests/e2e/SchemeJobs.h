@@ -1,0 +1,55 @@
+#pragma once
+// What the scheme jobs share: a job on an 8-bit device of the scheme's geometry, an image file written for a
+// job, and the reference model of the skip layouts, independent of the schemes' walks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "JobFile.h"
+#include "Types.h"
+
+namespace e2e {
+
+struct DeviceShape {
+  u32 mainBytes, spareBytes, pagesPerBlock, blocks, maxBadBlocks;
+};
+
+// The default job with scheme `id` on an 8-bit device of `shape`, the image generated over `imageBlocks`.
+inline nandjob::Job SchemeJob(u32 id, const DeviceShape& shape, u32 imageBlocks) {
+  nandjob::Job job = nandjob::DefaultJob();
+  job.features["Bad block handling type"] = id;
+  job.device.busWidth = 8;
+  job.device.mainBytes = shape.mainBytes;
+  job.device.spareBytes = shape.spareBytes;
+  job.device.pagesPerBlock = shape.pagesPerBlock;
+  job.device.blocks = shape.blocks;
+  job.device.maxBadBlocks = shape.maxBadBlocks;
+  job.generatedImageBlocks = imageBlocks;
+  return job;
+}
+
+// `image` as a file of the test's temporary directory; returns its path.
+inline std::string WriteImageFile(const std::vector<u8>& image, const std::string& name) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  return path;
+}
+
+// Page `page` of image block `block`, pages of pageBytes and blocks of pagesPerBlock pages.
+inline std::vector<u8> ImagePage(const std::vector<u8>& image, u32 pagesPerBlock, u32 pageBytes, u32 block,
+                                 u32 page) {
+  const auto at = image.begin() + static_cast<std::ptrdiff_t>((std::size_t{block} * pagesPerBlock + page) * pageBytes);
+  return std::vector<u8>(at, at + pageBytes);
+}
+
+// The k-th good block from block 0.
+inline u32 GoodBlock(const std::set<u32>& bad, u32 k) {
+  for (u32 phys = 0;; ++phys)
+    if (bad.count(phys) == 0 && k-- == 0) return phys;
+}
+
+}  // namespace e2e
