@@ -10,7 +10,9 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(SkipMPF_OMAP)         \
   ROW(ReadBack)             \
+  ROW(SkipMPF_No_OMAP)      \
   ROW(SkipLargepage)
 
 using BBSchemeRegistration = int (*)();

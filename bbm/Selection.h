@@ -9,6 +9,7 @@ class BadBlockMgr::Selection {
   enum class UnusedBlockOrder {
     TailsThenOutside,  // each spare tail from the last partition down, then the blocks outside, one commit
     GapsDescending,    // every block outside the partitions' data, highest first, one commit per table entry
+    TailsOnly,         // each spare tail from the last partition down, one commit; blocks outside stay selected
   };
 
   // BlockEnableSet of one kind for blocks highest down to lowest.
@@ -22,5 +23,6 @@ class BadBlockMgr::Selection {
  private:
   static void DisableBlocks(const BadBlockMgr& s, u64 lowest, u64 endExclusive);
   static void DisableGapsDescending(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
-  static void DisableTailsThenOutside(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
+  static void DisableTails(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
+  static void DisableOutside(const BadBlockMgr& s, const PartitionTable& parts);
 };

@@ -48,6 +48,8 @@ BB_SCHEME_REGISTRATION(ReservedSkip, "Reserved Skip", "OneRowSchemeTest.cpp", BB
 
 #define TEST_SCHEME_ROWS(ROW) BB_SCHEME_ROWS(ROW) ROW(ReservedSkip)
 BB_SCHEME_LIST(TestSchemesInit, TEST_SCHEME_ROWS)
+#define COUNT_SCHEME_ROW(tag) +1
+constexpr int kTestSchemeRows = 0 TEST_SCHEME_ROWS(COUNT_SCHEME_ROW);
 
 namespace {
 using rig::BlockSet;
@@ -61,7 +63,7 @@ class OneRowSchemeTest : public rig::SchemeRig {
 
 TEST_F(OneRowSchemeTest, TheRowPutsTheSchemeAtItsPlaceInTheListing) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 8);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), kTestSchemeRows);
   const std::string listing = Debug();
   const std::string line = "    Reserved Skip                 \tID=0x2334  FileName=OneRowSchemeTest.cpp\n";
   ASSERT_GE(listing.size(), line.size());
