@@ -13,7 +13,8 @@
   ROW(SkipMPF_OMAP)         \
   ROW(ReadBack)             \
   ROW(SkipMPF_No_OMAP)      \
-  ROW(SkipLargepage)
+  ROW(SkipLargepage)        \
+  ROW(SkipMPF_V21)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

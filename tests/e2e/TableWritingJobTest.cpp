@@ -11,6 +11,7 @@
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/partition/BBMgr_SkipMPF_V21.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -63,26 +64,78 @@ void ExpectNothingElse(sim::NandPackage& device, const BlockSet& written, const 
     EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block << " written";
 }
 
+// What a socket's device is checked with after the job: the device, its bad blocks, the host's image.
+struct SocketView {
+  sim::NandPackage& device;
+  BlockSet bad;
+  const std::vector<u8>& image;
+};
+
+// Runs the job in a session the test may prepare, expects it to succeed, then checks every socket.
+void RunAndCheckSockets(const nandjob::Job& job, const std::function<void(nandjob::JobSession&)>& prepare,
+                        const std::function<void(const SocketView&)>& check) {
+  nandjob::JobSession session(job);
+  prepare(session);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    check({*session.programmer().Device(dut), BadOf(job, dut), session.programmer().host().Image()});
+  }
+}
+
+void NoPreparation(nandjob::JobSession&) {}
+
 TEST(OmapBootJob, TheBootPartitionHoldsCopiesOfTheFirstBlockAndTheRestLiesOnGoodBlocks) {
   nandjob::Job job = SmallDeviceJob(BBMgr_SkipMPF_OMAP::kId);
   SetSmpPartitions(job, {{0, 3, 4}, {4, 63, 50}});
   job.sockets[1].badBlocks = {1};
   job.sockets[2].badBlocks = {2, 20};
   job.sockets[3].badBlocks = {3, 30, 31};
-  nandjob::JobSession session(job);
-  session.programmer().host().SetWorkSpaceSize(kPages * kPageBytes);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    sim::NandPackage& device = *session.programmer().Device(dut);
-    const BlockSet bad = BadOf(job, dut);
-    BlockSet written = ExpectBlocksFrom(device, image, bad, 0, 3, [](u32) { return 0u; });
-    const BlockSet rest = ExpectBlocksFrom(device, image, bad, 4, 50, [](u32 k) { return 4 + k; });
+  const auto workSpace = [](nandjob::JobSession& session) {
+    session.programmer().host().SetWorkSpaceSize(kPages * kPageBytes);
+  };
+  RunAndCheckSockets(job, workSpace, [](const SocketView& v) {
+    BlockSet written = ExpectBlocksFrom(v.device, v.image, v.bad, 0, 3, [](u32) { return 0u; });
+    const BlockSet rest = ExpectBlocksFrom(v.device, v.image, v.bad, 4, 50, [](u32 k) { return 4 + k; });
     written.insert(rest.begin(), rest.end());
-    ExpectNothingElse(device, written, bad);
+    ExpectNothingElse(v.device, written, v.bad);
+  });
+}
+
+// Where a partition's data blocks lie when the logical blocks first to last go two at a time onto pairs of
+// good blocks.
+std::vector<u32> PairedPlacement(const BlockSet& bad, u32 start, u32 length, u32 first, u32 last) {
+  std::vector<u32> phys;
+  u32 next = start;
+  while (phys.size() < length) {
+    const u32 logBlk = start + static_cast<u32>(phys.size());
+    const bool paired = logBlk >= first && logBlk <= last;
+    while (bad.count(next) != 0 || (paired && bad.count(next + 1) != 0)) next += paired ? 2 : 1;
+    phys.push_back(next++);
+    if (paired) phys.push_back(next++);
   }
+  return phys;
+}
+
+TEST(PairedRangeJob, TheSpecialRangeLiesOnPairsOfGoodBlocksAndTheRestOnSingleOnes) {
+  nandjob::Job job = SmallDeviceJob(BBMgr_SkipMPF_V21::kId);
+  SetSmpPartitions(job, {{0, 9, 8}, {10, 63, 40}});
+  job.features["SWP: Special Range Start Block"] = 12;
+  job.features["SWP: Special Range End Block"] = 19;
+  job.sockets[1].badBlocks = {13};
+  job.sockets[2].badBlocks = {12, 17, 40};
+  job.sockets[3].badBlocks = {4, 10, 21};
+  RunAndCheckSockets(job, NoPreparation, [](const SocketView& v) {
+    BlockSet written = ExpectBlocksFrom(v.device, v.image, v.bad, 0, 8, [](u32 k) { return k; });
+    const std::vector<u32> placed = PairedPlacement(v.bad, 10, 40, 12, 19);
+    for (u32 k = 0; k < placed.size(); ++k) {
+      written.insert(placed[k]);
+      for (u32 p = 0; p < kPages; ++p)
+        EXPECT_EQ(v.device.ReadPageRaw(placed[k], p), ImagePage(v.image, 10 + k, p)) << "block " << placed[k];
+    }
+    ExpectNothingElse(v.device, written, v.bad);
+  });
 }
 
 }  // namespace

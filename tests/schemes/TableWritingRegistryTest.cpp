@@ -6,6 +6,7 @@
 #include "SchemeRig.h"
 #include "schemes/partition/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/partition/BBMgr_SkipMPF_V21.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_SkipMPF_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_SkipMPF_No_OMAP::kId, "Skip with Partition style", "BBMgr_SkipMPF_No_OMAP.cpp",
             "    Skip with Partition style     \tID=0x95  FileName=BBMgr_SkipMPF_No_OMAP.cpp\n",
-            "BBMgr_SkipMPF_No_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_SkipMPF_No_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_SkipMPF_V21::kId, "Skip with Partition V21 style", "BBMgr_SkipMPF_V21.cpp",
+            "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n",
+            "BBMgr_SkipMPF_V21: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
