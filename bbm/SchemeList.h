@@ -14,6 +14,7 @@
   ROW(ReadBack)             \
   ROW(SkipMPF_No_OMAP)      \
   ROW(SkipLargepage)        \
+  ROW(Skip_iMX51_2Kpage)    \
   ROW(SkipMPF_V21)
 
 using BBSchemeRegistration = int (*)();

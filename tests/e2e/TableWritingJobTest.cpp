@@ -2,9 +2,11 @@
 // each device is checked against a model of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "E2eJob.h"
@@ -12,6 +14,8 @@
 #include "JobRunner.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
+#include "schemes/partition/BBMgr_Skip_iMX51_2Kpage.h"
+#include "ecc/Bch4.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -135,6 +139,89 @@ TEST(PairedRangeJob, TheSpecialRangeLiesOnPairsOfGoodBlocksAndTheRestOnSingleOne
         EXPECT_EQ(v.device.ReadPageRaw(placed[k], p), ImagePage(v.image, 10 + k, p)) << "block " << placed[k];
     }
     ExpectNothingElse(v.device, written, v.bad);
+  });
+}
+
+// The i.MX51 device: 2,048 main and 64 spare bytes on a 16-bit bus, 4 pages a block, 64 blocks.
+constexpr u32 kImxPages = 4;
+constexpr u32 kImxPageBytes = 2048 + 64;
+constexpr u32 kImxBlocks = 64;
+
+nandjob::Job ImxJob() {
+  nandjob::Job job = e2e::SmallDeviceJob();
+  job.device.mainBytes = 2048;
+  job.device.spareBytes = 64;
+  job.device.pagesPerBlock = kImxPages;
+  job.features["Bad block handling type"] = BBMgr_Skip_iMX51_2Kpage::kId;
+  // Blocks 0 to 39, the first 30 of them data, in bytes of the main area.
+  const u32 blockBytes = kImxPages * 2048;
+  job.features["SMP Partition Number"] = 1;
+  job.features["SMP Partition 1 Start"] = 0;
+  job.features["SMP Partition 1 End"] = 40 * blockBytes - 1;
+  job.features["SMP Partition 1 Length"] = 30 * blockBytes;
+  job.sockets[1].badBlocks = {5, 6};
+  job.sockets[2].badBlocks = {4, 5, 6, 33};
+  job.sockets[3].badBlocks = {0x1, 29, 45};
+  return job;
+}
+
+std::vector<u8> ImxImagePage(const std::vector<u8>& image, u32 block, u32 page) {
+  const auto at = image.begin() + (static_cast<std::size_t>(block) * kImxPages + page) * kImxPageBytes;
+  return std::vector<u8>(at, at + kImxPageBytes);
+}
+
+// A page of the 16-bit device in the order of its bytes: the dump holds each bus word high byte first, the
+// device's byte 2k is the word's low byte.
+std::vector<u8> DeviceByteOrder(std::vector<u8> raw) {
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+  return raw;
+}
+
+// A table page read back: the blocks it lists bad, after its pattern, version and code were checked.
+BlockSet DecodeImxTable(const std::vector<u8>& page, const std::string& pattern) {
+  EXPECT_EQ(std::string(page.begin() + 512, page.begin() + 516), pattern);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 516, page.begin() + 520), (std::vector<u8>{0x01, 0xFF, 0xFF, 0xFF}));
+  std::vector<u8> code(8);
+  ecc::ECC_Skip_iMX51_8BYTE(page.data(), code.data());
+  EXPECT_EQ(std::vector<u8>(page.begin() + 520, page.begin() + 528), code);
+  EXPECT_TRUE(std::all_of(page.begin() + 528, page.end(), [](u8 b) { return b == 0xFF; }));
+  BlockSet listed;
+  for (u32 blk = 0; blk < 2048; ++blk) {
+    const u32 bits = (page[blk / 4] >> (2 * (blk % 4))) & 3u;
+    EXPECT_TRUE(bits == 3 || bits == 0) << "block " << blk;
+    if (bits == 0) listed.insert(blk);
+  }
+  return listed;
+}
+
+TEST(ImxTableJob, TheLastTwoBlocksHoldEachSocketsTablesAndTheImageLiesOnGoodBlocksFromZero) {
+  const nandjob::Job job = ImxJob();
+  RunAndCheckSockets(job, NoPreparation, [](const SocketView& v) {
+    BlockSet written;
+    u32 phys = 0;
+    for (u32 logBlk = 0; logBlk < 30; ++logBlk, ++phys) {
+      while (v.bad.count(phys) != 0) ++phys;
+      written.insert(phys);
+      for (u32 p = 0; p < kImxPages; ++p)
+        ASSERT_EQ(v.device.ReadPageRaw(phys, p), ImxImagePage(v.image, logBlk, p)) << "block " << phys;
+    }
+    for (u32 tableBlk : {kImxBlocks - 2, kImxBlocks - 1}) {
+      written.insert(tableBlk);
+      const std::string pattern = tableBlk + 1 == kImxBlocks ? "Bbt0" : "1tbB";
+      EXPECT_EQ(DecodeImxTable(DeviceByteOrder(v.device.ReadPageRaw(tableBlk, 0)), pattern), v.bad);
+      for (u32 p = 1; p < kImxPages; ++p)
+        EXPECT_EQ(v.device.ReadPageRaw(tableBlk, p), ImxImagePage(v.image, tableBlk, p)) << "table block " << tableBlk;
+    }
+    ExpectNothingElse(v.device, written, v.bad);
+  });
+}
+
+TEST(ImxTableJob, TheTableBytesOfTwoNeighbouringBadBlocks) {
+  const nandjob::Job job = ImxJob();
+  RunAndCheckSockets(job, NoPreparation, [&job](const SocketView& v) {
+    const std::vector<u8> page = DeviceByteOrder(v.device.ReadPageRaw(kImxBlocks - 1, 0));
+    const u8 expected = v.bad == BadOf(job, 1) ? 0xC3 : v.bad == BadOf(job, 2) ? 0xC0 : v.bad.empty() ? 0xFF : page[1];
+    EXPECT_EQ(page[1], expected);
   });
 }
 

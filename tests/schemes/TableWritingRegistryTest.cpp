@@ -7,6 +7,7 @@
 #include "schemes/partition/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
+#include "schemes/partition/BBMgr_Skip_iMX51_2Kpage.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_SkipMPF_No_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_SkipMPF_V21::kId, "Skip with Partition V21 style", "BBMgr_SkipMPF_V21.cpp",
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n",
-            "BBMgr_SkipMPF_V21: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_SkipMPF_V21: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_Skip_iMX51_2Kpage::kId, "Skip_iMX51_2Kpage", "BBMgr_Skip_iMX51_2Kpage.cpp",
+            "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n",
+            "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
