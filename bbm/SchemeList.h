@@ -15,7 +15,8 @@
   ROW(SkipMPF_No_OMAP)      \
   ROW(SkipLargepage)        \
   ROW(Skip_iMX51_2Kpage)    \
-  ROW(SkipMPF_V21)
+  ROW(SkipMPF_V21)          \
+  ROW(MPF_BTTS)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

@@ -12,10 +12,13 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "schemes/partition/BBMgr_MPF_BTTS.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
 #include "schemes/partition/BBMgr_Skip_iMX51_2Kpage.h"
+#include "ecc/Bch13.h"
 #include "ecc/Bch4.h"
+#include "ecc/Crc.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -222,6 +225,87 @@ TEST(ImxTableJob, TheTableBytesOfTwoNeighbouringBadBlocks) {
     const std::vector<u8> page = DeviceByteOrder(v.device.ReadPageRaw(kImxBlocks - 1, 0));
     const u8 expected = v.bad == BadOf(job, 1) ? 0xC3 : v.bad == BadOf(job, 2) ? 0xC0 : v.bad.empty() ? 0xFF : page[1];
     EXPECT_EQ(page[1], expected);
+  });
+}
+
+// Block 0's pages on an 8-bit device of 2,048 + 64-byte pages, 8 pages a block, 64 blocks.
+constexpr u32 kBttsPages = 8;
+constexpr u32 kBttsPageBytes = 2048 + 64;
+
+nandjob::Job BttsJob() {
+  nandjob::Job job = e2e::SmallDeviceJob();
+  job.device.busWidth = 8;
+  job.device.mainBytes = 2048;
+  job.device.spareBytes = 64;
+  job.features["Bad block handling type"] = BBMgr_MPF_BTTS::kId;
+  const std::vector<std::vector<u32>> parts = {{0, 9, 8}, {10, 63, 40}};
+  for (u32 n = 1; n <= 16; ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    const bool used = n <= parts.size();
+    job.features[name + "Start"] = used ? parts[n - 1][0] : 0xFFFFFFFFu;
+    job.features[name + "End"] = used ? parts[n - 1][1] : 0xFFFFFFFFu;
+    job.features[name + "Length"] = used ? parts[n - 1][2] : 0;
+    job.features[name + "Attribute"] = 0;
+  }
+  job.sockets[1].badBlocks = {5, 30};
+  job.sockets[2].badBlocks = {2, 3, 11};
+  job.sockets[3].badBlocks = {63};
+  return job;
+}
+
+std::vector<u8> BttsImagePage(const std::vector<u8>& image, u32 block, u32 page) {
+  const auto at = image.begin() + (static_cast<std::size_t>(block) * kBttsPages + page) * kBttsPageBytes;
+  return std::vector<u8>(at, at + kBttsPageBytes);
+}
+
+// A page of block 0 read back: its CRC and parity checked, the main bytes up to the CRC returned.
+std::vector<u8> CheckedPageHead(const std::vector<u8>& page, u32 crcOffset) {
+  const u16 crc = ecc::CalcCRC(page.data(), crcOffset);
+  EXPECT_EQ(page[crcOffset], static_cast<u8>(crc));
+  EXPECT_EQ(page[crcOffset + 1], static_cast<u8>(crc >> 8));
+  std::vector<u8> spare(64, 0xFF);
+  ecc::CalcECC(page.data(), spare.data());
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2048, page.end()), spare);
+  return std::vector<u8>(page.begin(), page.begin() + crcOffset);
+}
+
+// The bad-block list page of a socket with these bad blocks, up to its CRC.
+std::vector<u8> ListPageHead(const BlockSet& bad) {
+  std::vector<u8> head = {0xBA, 0xDD, 0xB1, 0x0C, 0x00, static_cast<u8>(bad.size())};
+  for (u32 blk : bad) {
+    head.push_back(static_cast<u8>(blk >> 8));
+    head.push_back(static_cast<u8>(blk));
+  }
+  return head;
+}
+
+TEST(BlockZeroTablesJob, BlockZeroListsEachSocketsBadBlocksAndThePartitionsLieOnGoodBlocks) {
+  const nandjob::Job job = BttsJob();
+  const auto workSpace = [](nandjob::JobSession& session) { session.programmer().host().SetWorkSpaceSize(0x4200); };
+  RunAndCheckSockets(job, workSpace, [](const SocketView& v) {
+    for (u32 p = 0; p < 3; ++p)
+      EXPECT_EQ(CheckedPageHead(v.device.ReadPageRaw(0, p), 6 + 2 * static_cast<u32>(v.bad.size())),
+                ListPageHead(v.bad))
+          << "page " << p;
+    const std::vector<u8> status = CheckedPageHead(v.device.ReadPageRaw(0, 3), 0x7E4);
+    EXPECT_EQ(std::vector<u8>(status.begin(), status.begin() + 16),
+              (std::vector<u8>{'S', 'T', 'A', 'T', 0, static_cast<u8>(v.bad.size()), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(status.begin() + 0x4F2, status.begin() + 0x4F6), std::vector<u8>(4, 0));
+    BlockSet written = {0};
+    for (u32 p = 4; p < kBttsPages; ++p) EXPECT_EQ(v.device.ReadPageRaw(0, p), BttsImagePage(v.image, 0, p));
+    u32 phys = 1;
+    for (u32 k = 1; k < 8; ++k, ++phys) {
+      while (v.bad.count(phys) != 0) ++phys;
+      written.insert(phys);
+      EXPECT_EQ(v.device.ReadPageRaw(phys, 0), BttsImagePage(v.image, k, 0)) << "block " << phys;
+    }
+    phys = 10;
+    for (u32 k = 0; k < 40; ++k, ++phys) {
+      while (v.bad.count(phys) != 0) ++phys;
+      written.insert(phys);
+      EXPECT_EQ(v.device.ReadPageRaw(phys, 7), BttsImagePage(v.image, 10 + k, 7)) << "block " << phys;
+    }
+    ExpectNothingElse(v.device, written, v.bad);
   });
 }
 

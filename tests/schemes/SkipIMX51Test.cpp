@@ -36,13 +36,7 @@ class SkipIMX51Test : public parttest::PartitionRig {
   }
   // Page `page` of logical block blk as the scheme hands it to socket dut, in device byte order.
   std::vector<u8> PageOf(u32 blk, u32 page, int dut) {
-    std::vector<u8> buffer(geometry.BlockBytes(), 0x11);
-    ImagePageInfo window = Window(buffer, geometry, blk, 1);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-    u8* data[4] = {};
-    scheme->PageDataGet(blk, page, mode, data, window);
-    const u8* source = mode == BadBlockMgr::DATA_MODE_SET ? data[dut] : data[0];
-    std::vector<u8> bytes(source, source + geometry.PageBytes());
+    std::vector<u8> bytes = PageFor(blk, page, dut);
     if (geometry.busWidth == 16)
       for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
     return bytes;
@@ -99,8 +93,8 @@ TEST_F(SkipIMX51Test, OnlyPageZeroOfTheTableBlocksCarriesATableTheOtherPagesTheI
   SetOnePartition(0, 39, 30);
   Build(BBMgr_Skip_iMX51_2Kpage::kId);
   ASSERT_FALSE(PowerUp({}));
-  EXPECT_EQ(PageOf(63, 1, 2), std::vector<u8>(kPageBytes, 0x11));
-  EXPECT_EQ(PageOf(61, 0, 2), std::vector<u8>(kPageBytes, 0x11));
+  EXPECT_EQ(PageOf(63, 1, 2), std::vector<u8>(kPageBytes, kWindowByte));
+  EXPECT_EQ(PageOf(61, 0, 2), std::vector<u8>(kPageBytes, kWindowByte));
 }
 
 TEST_F(SkipIMX51Test, TheA16BitBusWith1024WordPagesIsServedInDeviceByteOrder) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SchemeRig.h"
+#include "schemes/partition/BBMgr_MPF_BTTS.h"
 #include "schemes/partition/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
@@ -55,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_SkipMPF_V21: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_Skip_iMX51_2Kpage::kId, "Skip_iMX51_2Kpage", "BBMgr_Skip_iMX51_2Kpage.cpp",
             "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n",
-            "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_MPF_BTTS::kId, "Skip MPF BTSS", "BBMgr_MPF_BTTS.cpp",
+            "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n",
+            "BBMgr_MPF_BTTS: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
