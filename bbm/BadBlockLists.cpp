@@ -78,7 +78,7 @@ const char* BadBlockMgr::BadBlockReason(int dut) const {
 bool BadBlockMgr::BadBlocksReadNotify() {
   bool end = false;
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    const u32 shown = SocketNumChange(static_cast<u32>(dut) + 1);
+    const u32 shown = ShownSocket(dut, SocketShown::Reversed);
     if (m_usBadBlkFound[dut] > m_blk_bad_max) {
       const u32 needed = m_usBadBlkFound[dut] + 1;
       m_usBadBlkFound[dut] = m_blk_bad_max;
@@ -93,7 +93,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
 }
 
 std::string BadBlockMgr::BadBlockLine(int dut, u32 bufferSize) const {
-  std::string line = bbm::Format("Skt%d bad blocks= ", static_cast<int>(SocketNumChange(static_cast<u32>(dut) + 1)));
+  std::string line = bbm::Format("Skt%d bad blocks= ", static_cast<int>(ShownSocket(dut, SocketShown::Reversed)));
   if ((ActiveDUTMaskGet() & (1u << dut)) == 0) {
     line += "<disabled> ";
   } else {

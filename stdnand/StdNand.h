@@ -10,6 +10,7 @@
 #include "DeviceRecords.h"
 #include "FlashAlg64.h"
 #include "HostMemory.h"
+#include "NandCommands.h"
 #include "NandRecords.h"
 #include "bbm/BadBlockMgr.h"
 #include "nandapi/NANDHardwareAPI.h"
@@ -145,12 +146,14 @@ class StdNand : public FlashAlg64 {
   // --- what tests and the host's tools look at ---
   BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
   NANDHardwareAPI* NandApi() const { return m_pNandAPI; }
-  const u8* PrimaryBadBlockInfo() const { return m_PrimaryBadBlockInfo_p; }
+  const u8* PrimaryBadBlockInfo() const { return m_PrimaryBadBlockInfo_p.Get(); }
 
   static void StaticInit();
   static bool bDisable_QX;
   // Codes for the first 32 spare words, then room for the end code.
   static constexpr u32 kDefaultMarkWords = 32;
+  // The scheme whose first program of a power cycle marks the blocks the scan found bad.
+  static constexpr u32 kMarkBadBlockScheme = 88;
   static u16 default_BBmark_16bitsmallpage[kDefaultMarkWords + 1];
   static int s_nBBMarkPages;
   static u32 s_LastFreeCheckBlock;
@@ -211,13 +214,13 @@ class StdNand : public FlashAlg64 {
   bool m_bForceOTPBlankCheck = false;
   bool m_bReadInPowerCycle = false;
   bool m_bSkipImageMarkCheck = false;
-  u8* m_PrimaryBadBlockInfo_p = nullptr;
-  u8* m_SecondaryBadBlockInfo_p = nullptr;
+  HostMem<u8> m_PrimaryBadBlockInfo_p;
+  HostMem<u8> m_SecondaryBadBlockInfo_p;
   hw::Reg16 m_pDutReadReg[MAX_SOCKET_NUM];
   int m_MarkBadResult = 2;
   int* m_NumBlocksToMark = nullptr;
   u32** m_BlocksToMark = nullptr;
-  u8* m_pMarkPageBuf = nullptr;
+  HostMem<u8> m_pMarkPageBuf;
   int m_MarkPageCount = 0;
   u8* m_pInitialBadBlockInfo = nullptr;
   u32 m_SwitchedOffDuts = 0;
@@ -227,14 +230,14 @@ class StdNand : public FlashAlg64 {
   bool m_bProgStatusPending = false;  // a page the processor programmed has its status still to be read
   u32 m_BBSchemeId = 0;
   bool m_bFill00InitialBB = false;
-  u8* m_pPageFreeStatus = nullptr;
-  u16* m_pBlockLastFreeSpaceBgnPage = nullptr;
+  HostMem<u8> m_pPageFreeStatus;
+  HostMem<u16> m_pBlockLastFreeSpaceBgnPage;
   bool m_bSkipFreePages = false;
   bool m_bSkipLastFreeSpace = false;
   u32 m_uSdelayBusyPoll = 0;
   BBMARK_STYLE_E m_BBMarkStyle = BBMARK_DEFAULT;
   u32 m_BBDetection = 0;
-  u8* m_pPreProgStatus = nullptr;
+  HostMem<u8> m_pPreProgStatus;
   u8 m_ChipECC = 0xF0;
   bool m_bHardwareECC = false;
   bool m_bSafetyIDCheckOff = false;
@@ -245,6 +248,9 @@ class StdNand : public FlashAlg64 {
   // --- construction ---
   void CtorInit();
   [[noreturn]] void CtorFail(const char* msg);
+  // `count` elements of host memory; error 553 with the refusal text when the host has none.
+  template <class T>
+  HostMem<T> HostMemTake(u32 count, const char* refusal);
   // Only memory the host handed out is ever held, so a held block implies a host.
   template <class T>
   void HostMemFree(T*& mem) {
@@ -304,6 +310,13 @@ class StdNand : public FlashAlg64 {
   int DieOfBlock(u32 block) const;
   const NandDieInfo& DieRangeChecked(u32 die);
 
+  // --- sockets as the host numbers them ---
+  static u32 HostSocket(int dut) { return BadBlockMgr::ShownSocket(dut, BadBlockMgr::SocketShown::Reversed); }
+  u32 SocketStateOf(int dut);
+  void SocketStateTo(int dut, u32 state);
+  // Switches DUT d's socket off when it is active; answers whether it did.
+  bool SocketPark(int dut);
+
   // --- failure reports ---
   bool HostFailAnswer(DEV_OP_E op, u8 dutMask, u32 address, u16 data);
 
@@ -343,7 +356,6 @@ class StdNand : public FlashAlg64 {
   bool SafetyIdRead(u32 block, bool pageCheck, int* badFindings);
   bool OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                        const char* oneCycleFailText);
-  u32 ScanBufferBytes() const;
   void TablePass();
   void PageCheckPass();
   bool PageCheckBlock(u32 block, u16* data, u16* mask, u16* result, int& badFindings);
@@ -384,10 +396,10 @@ class StdNand : public FlashAlg64 {
   }
   // Words compared when the spare area is left out; error 552 for a page shorter than what is left out.
   u32 ComparedWords(const PageData& p, u32 excludedWords, u32 logBlock, u32 page);
-  // A host page buffer of m_PageBytes filled with one value; error 553 when the host gave none.
-  void PageFill(const HostBuffer& page, u8 fill);
-  // A scan buffer as its u16 entries; error 553 with the refusal text when the host gave none.
-  u16* ScanWords(const HostBuffer& buffer, const char* refusal);
+  // A host page buffer of m_PageBytes filled with one value; error 553 when the host has none.
+  HostBuffer PageBufferTake(u8 fill);
+  // A scan buffer of one u16 entry per bus cycle of a page; error 553 with the refusal text.
+  HostMem<u16> ScanBufferTake(const char* refusal);
   // Each initial bad block of every die with its die-relative numbers; op answers false to stop.
   template <class BlockOp>
   void ForEachInitialBadBlock(BlockOp op) {
@@ -447,6 +459,15 @@ class StdNand : public FlashAlg64 {
     return ALG_RES_OK;
   }
   DataPath PathChoose(const ImagePageInfo* window);
+  // What program and verify do on each data path, then on the OTP pages; failResult when the closing reset fails.
+  struct PathOps {
+    u32 (StdNand::*processor)(ImagePageInfo&);
+    u32 (StdNand::*stateMachine)(ImagePageInfo&);
+    DEV_OP_E op;  // the streamed operation
+    u32 (StdNand::*otp)(ImagePageInfo&);
+    u32 failResult;
+  };
+  u32 OnDataPath(ImagePageInfo& window, const PathOps& ops);
   u32 FirstProgramWork();
   u32 ProgramPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
   u32 ProgramPageCycles(u32 logBlock, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data, u32 words);
@@ -475,23 +496,37 @@ class StdNand : public FlashAlg64 {
   u16 BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result);
   int ReadDut();
   u32 ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page);
+  void DataPortRead(u8* dst, u32 words);
   u32 EraseFullDeviceBlock(u32 block);
   u16 EraseStatusPoll(u32 limit);
-  void BlankWindowInit(ImagePageInfo& window, u8* buffer);
+  // The window a scheme that disturbs the blank check is asked through, over a two-page buffer of its own;
+  // without such a scheme the window holds no data.
+  struct BlankWindow {
+    HostBuffer buffer;
+    ImagePageInfo window{};
+  };
+  BlankWindow BlankWindowTake();
   u32 BlankCheckBlocks(ImagePageInfo& window, u32 selOffset, u32 (StdNand::*checkBlock)(u32, u32*));
   u32 BlankCheckBlock_Std(u32 logBlock, u32* dieBlocks);
   u32 BlankCheckPage_Std(u32 logBlock, u32* dieBlocks, u32 page);
 
   // --- state-machine data path ---
   static constexpr u32 kNoRunPending = ~u32{0};
-  bool m_bProgRunOnSM = false;            // the program status still to be read is the state machine's
-  u32 m_SmComparePending = kNoRunPending;  // page of the compare run still to be collected
-  bool m_bBlockAllOnSM = false;           // every page of the block so far went through a state-machine run
-  u32 m_SmProgBlock = kNoRunPending;      // block of the last ProgramBlock_SM, whose dies may follow
+  // What the runs started so far leave to collect, and what the programs of this power cycle compared.
+  struct SmPipeline {
+    bool progRunPending = false;         // the program status still to be read is the state machine's
+    u32 comparePage = kNoRunPending;     // page of the compare run still to be collected
+    bool blockAllOnSm = false;           // every page of the block so far went through a state-machine run
+    u32 progBlock = kNoRunPending;       // block of the last ProgramBlock_SM, whose dies may follow
+    std::vector<bool> interleavedVerified;  // logical blocks programmed with interleaved verify
+  };
+  SmPipeline m_Sm;
   static constexpr u8 kFirstProgramPending = 0x01;  // m_FirstOpFlags: no program yet in this power cycle
-  std::vector<bool> m_InterleavedVerified;  // logical blocks programmed with interleaved verify, this power cycle
   void SmDataSetUp();
-  void SmRunMaskSet();
+  // Every run sets the page's address in its buffer's set and the compare mask itself; the start writes the
+  // count.
+  void SmRunSetUp(const u32* dieBlocks, u32 page, bool buffer1);
+  void BlockBudgetsSet(u32 logBlock);
   u32 SmBlocks(ImagePageInfo& window, u32 end, u32 failCode, u32 (StdNand::*blockOp)(ImagePageInfo&, u32, u32*));
   void InterleavedVerifiedSet(u32 logBlock, bool verified);
   bool SeparateVerifySkippable(u32 first, u32 end);
@@ -501,7 +536,6 @@ class StdNand : public FlashAlg64 {
                     bool& buffer1);
   u32 SmCompareCollect(u32 logBlock);
   void SmCompareClear();
-  void SmAddressSet(const u32* dieBlocks, u32 page, bool set1);
   u32 BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks);
   // --- streaming data path ---
   struct QxOpInfo {
@@ -544,6 +578,5 @@ class StdNand : public FlashAlg64 {
   bool SectorSpan(u32 sector, u64& start, u64& words);
   OtpData OtpDataOf(const ImagePageInfo* window, const NAND_OTP_ENTRY& entry, u32 index);
   u32 OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, const OtpData& place, bool firstAccessWait);
-  void OtpPageRead(const OtpData& place);
   u32 OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 failResult);
 };

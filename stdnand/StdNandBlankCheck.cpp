@@ -1,14 +1,6 @@
 // Blank check over processor bus cycles: every page of the blocks the image will occupy must read all ones.
-#include <optional>
-
-#include "SourcePos.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
-
-namespace {
-constexpr char kSrcFile[] = "..\\stdnand.cpp";
-constexpr u16 kBlank = 0xFFFF;
-}  // namespace
 
 u32 StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
@@ -23,13 +15,15 @@ u32 StdNand::BlankCheck() {
 
 // A scheme that disturbs the blank check names per block the sockets that take part, through the page data
 // it gives for page 0 of a window over a buffer of two pages.
-void StdNand::BlankWindowInit(ImagePageInfo& window, u8* buffer) {
-  window = ImagePageInfo{};
-  window.stream_pos = IMAGE_STREAM_POS_NONE;
-  if (buffer == nullptr) return;
-  window.beg_data_p = buffer;
-  window.end_data_p = buffer + 2 * m_PageBytes - 1;
-  window.num_blks = 1;
+StdNand::BlankWindow StdNand::BlankWindowTake() {
+  BlankWindow w;
+  w.window.stream_pos = IMAGE_STREAM_POS_NONE;
+  if (!m_bb_mgr_p->BBMDisturbBlankCheck()) return w;
+  w.buffer = HostMemTake<u8>(2 * m_PageBytes, "No Enough Memory!");
+  w.window.beg_data_p = w.buffer.Get();
+  w.window.end_data_p = w.buffer.Get() + 2 * m_PageBytes - 1;
+  w.window.num_blks = 1;
+  return w;
 }
 
 u32 StdNand::BlankCheckBlocks(ImagePageInfo& window, u32 selOffset, u32 (StdNand::*checkBlock)(u32, u32*)) {
@@ -62,16 +56,10 @@ u32 StdNand::BlankCheckBlocks(ImagePageInfo& window, u32 selOffset, u32 (StdNand
 
 u32 StdNand::BlankCheck_Std() {
   ose::dbgprintf("StdNand::BlankCheck_Std()\n");
-  std::optional<HostBuffer> buffer;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    buffer.emplace(m_FlashProgAPI_p, 2 * m_PageBytes);
-    if (buffer->Get() == nullptr) m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-  }
-  ImagePageInfo window;
-  BlankWindowInit(window, buffer ? buffer->Get() : nullptr);
+  BlankWindow blank = BlankWindowTake();
   SwitchToDie(0, nullptr);
   CeSet(PIN_LEVEL_LOW);
-  u32 result = BlankCheckBlocks(window, m_BlockSelOffset, &StdNand::BlankCheckBlock_Std);
+  u32 result = BlankCheckBlocks(blank.window, m_BlockSelOffset, &StdNand::BlankCheckBlock_Std);
   if (ResetDevice() != 0) result = ALG_RES_BLANK_FAIL;
   return result;
 }
@@ -86,12 +74,12 @@ u32 StdNand::BlankCheckBlock_Std(u32 logBlock, u32* dieBlocks) {
 // Every word read is compared with all ones; a failure names the first word that differs.
 u32 StdNand::BlankCheckPage_Std(u32 logBlock, u32* dieBlocks, u32 page) {
   if (PageReadSetup(logBlock, dieBlocks, page, 0) != 0) return ALG_RES_BLANK_FAIL;
-  CompareSet(kBlank, m_BusCompMask);
+  CompareSet(nand::kErasedWord, m_BusCompMask);
   const u32 words = m_MainWords + m_SpareWords;
   const u32 address = DeviceAddrCompute(logBlock, page);
   for (u32 word = 0; word < words; ++word) {
     const u16 mask = GangReadCycle();
-    if (mask != 0 && !MisCompare(DEV_OP_BLANKCHECK, static_cast<u8>(mask & 0xFF), address + word, kBlank))
+    if (mask != 0 && !MisCompare(DEV_OP_BLANKCHECK, static_cast<u8>(mask & 0xFF), address + word, nand::kErasedWord))
       return ALG_RES_BLANK_FAIL;
   }
   return ALG_RES_OK;

@@ -10,19 +10,11 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdReadStatus = 0x70;
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
 constexpr u16 kAllDutsOwnData = 0xFFFF;
-constexpr u16 kErasedWord = 0xFFFF;
 constexpr u32 kPollSpin = 10;
 // 8-bit page data goes out with the external interrupts masked on devices that ask for it.
 constexpr u32 kCmdfIrqMask8BitData = CMDF_READ_CONFIRM_AGAIN;
 
-u32 SocketOfDut(int dut) { return static_cast<u32>(MAX_SOCKET_NUM - dut); }
 int BitCount(u32 mask) { return static_cast<int>(std::bitset<32>(mask).count()); }
 }  // namespace
 
@@ -115,11 +107,11 @@ u32 StdNand::BlkAddSet(u8 cmd, bool waitAndRepeat, u32 addrBlock, const u32* die
                        bool rowOnly) {
   const u32 address = DeviceAddrCompute(addrBlock, page);
   if (BusyWait(static_cast<int>(polls), DEV_OP_DEVICE, static_cast<int>(address), true) != 0) return 1;
-  const bool resetFirst = (m_bResetBeforeProgram && cmd == kCmdProgram) ||
-                          (m_bResetBeforeRead && (cmd == kCmdRead || cmd == kCmdReadConfirm));
+  const bool resetFirst = (m_bResetBeforeProgram && cmd == nand::kCmdProgram) ||
+                          (m_bResetBeforeRead && (cmd == nand::kCmdRead || cmd == nand::kCmdReadConfirm));
   if (resetFirst) {
     CePulse();
-    CommandCycle(kCmdReset);
+    CommandCycle(nand::kCmdReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), DEV_OP_DEVICE, 0, true) != 0) return 1;
   }
   if (m_AleStyle <= kMaxAleStyle) {
@@ -139,13 +131,13 @@ u32 StdNand::BlkAddSet(u8 cmd, bool waitAndRepeat, u32 addrBlock, const u32* die
 
 u32 StdNand::BusyWait(int polls, DEV_OP_E op, int address, bool report) {
   CompareSet(m_ReadyBit, static_cast<u16>(~m_ReadyBit));
-  CommandCycle(kCmdReadStatus);
+  CommandCycle(nand::kCmdReadStatus);
   if (polls <= 0) return 0;
   u16 busy = 0;
   for (int n = 0; n < polls; ++n) {
     busy = GangReadCycle();
     if (busy == 0) return 0;
-    if (m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) CommandCycle(kCmdReadStatus);
+    if (m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) CommandCycle(nand::kCmdReadStatus);
     hw::Spin(kPollSpin);
   }
   if (!report) return 0;
@@ -154,10 +146,10 @@ u32 StdNand::BusyWait(int polls, DEV_OP_E op, int address, bool report) {
 
 u32 StdNand::ResetDie() {
   CePulse();
-  CommandCycle(kCmdReset);
+  CommandCycle(nand::kCmdReset);
   if (BusyWait(static_cast<int>(m_reset_timeout), DEV_OP_DEVICE, 0, true) != 0) return 1;
   const u32 blockZero[MAX_SOCKET_NUM] = {};
-  const u32 stopped = BlkAddSet(kCmdRead, true, 0, blockZero, 0, m_read_timeout, false);
+  const u32 stopped = BlkAddSet(nand::kCmdRead, true, 0, blockZero, 0, m_read_timeout, false);
   CeSet(PIN_LEVEL_HIGH);
   return stopped != 0 ? 1 : 0;
 }
@@ -184,13 +176,13 @@ bool StdNand::MisCompare(DEV_OP_E op, u8 dutMask, u32 address, u16 data) {
 bool StdNand::HostFailAnswer(DEV_OP_E op, u8 dutMask, u32 address, u16 data) {
   const u32 parked = m_SwitchedOffDuts & ~ActiveDUTMaskGet();
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-    if (parked & (1u << dut)) m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, SocketOfDut(dut));
+    if (parked & (1u << dut)) SocketStateTo(dut, SKT_STATE_ACTIVE);
   const bool goOn = m_FlashProgAPI_p->DUTFailReport(op, dutMask, address, data);
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     const u32 bit = 1u << dut;
     if ((parked & bit) == 0) continue;
-    if (m_FlashProgAPI_p->SocketStateGet(static_cast<u16>(SocketOfDut(dut))) == SKT_STATE_ACTIVE)
-      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_DISABLED, SocketOfDut(dut));
+    if (SocketStateOf(dut) == SKT_STATE_ACTIVE)
+      SocketStateTo(dut, SKT_STATE_DISABLED);
     else
       m_SwitchedOffDuts &= ~bit;
   }
@@ -240,10 +232,11 @@ u32 StdNand::BlockNumTranslate(u32 logBlock, u32* physBlocks, u32* dieBlocks, u3
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (physBlocks != nullptr) physBlocks[dut] = work[dut];
     const int die = DieOfBlock(work[dut]);
-    // A scheme's block outside every die must not reach the device as some other block.
-    if (die < 0 && physBlocks != nullptr && (inJob & (1u << dut)) != 0)
+    // A scheme's block outside every die must not reach the device as some other block; a scheme that has
+    // no block for it (a map entry of none) leaves the logical block addressed.
+    if (die < 0 && physBlocks != nullptr && work[dut] != BadBlockMgr::kNoBlock && (inJob & (1u << dut)) != 0)
       FailF(ALG_ERR_ADDRESS, SRC_POS, "blk=%u: block %u of Skt%d is on no die", static_cast<unsigned>(logBlock),
-            static_cast<unsigned>(work[dut]), static_cast<int>(SocketOfDut(dut)));
+            static_cast<unsigned>(work[dut]), static_cast<int>(HostSocket(dut)));
     if (die < 0) continue;
     if (dieIdx != nullptr) dieIdx[dut] = static_cast<u32>(die);
     dieBlocks[dut] = relative ? work[dut] - m_pDieInfo[die].dwFirstBlock : work[dut];
@@ -267,12 +260,12 @@ bool StdNand::SetDutsState(u32 dutMask) {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     const u32 bit = 1u << dut;
     if ((dutMask & bit) == 0 && (active & bit) != 0) {
-      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_DISABLED, SocketOfDut(dut));
+      SocketStateTo(dut, SKT_STATE_DISABLED);
       m_SwitchedOffDuts |= bit;
       if (m_bPerDutCE) CePulse();
       --activeCount;
     } else if ((dutMask & bit) != 0 && (active & bit) == 0 && (m_SwitchedOffDuts & bit) != 0) {
-      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, SocketOfDut(dut));
+      SocketStateTo(dut, SKT_STATE_ACTIVE);
       m_SwitchedOffDuts &= ~bit;
       if (m_bPerDutCE) CeSet(PIN_LEVEL_LOW);
       ++activeCount;
@@ -281,19 +274,27 @@ bool StdNand::SetDutsState(u32 dutMask) {
   return activeCount > 0;
 }
 
+u32 StdNand::SocketStateOf(int dut) {
+  return m_FlashProgAPI_p->SocketStateGet(static_cast<u16>(HostSocket(dut)));
+}
+
+void StdNand::SocketStateTo(int dut, u32 state) {
+  m_FlashProgAPI_p->SocketStateSet(state, HostSocket(dut));
+}
+
+bool StdNand::SocketPark(int dut) {
+  if (SocketStateOf(dut) != SKT_STATE_ACTIVE) return false;
+  SocketStateTo(dut, SKT_STATE_DISABLED);
+  return true;
+}
+
 void StdNand::DisableAllDutsExcept(int keep, bool taken[MAX_SOCKET_NUM]) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    taken[dut] = false;
-    if (dut == keep || m_FlashProgAPI_p->SocketStateGet(static_cast<u16>(SocketOfDut(dut))) != SKT_STATE_ACTIVE)
-      continue;
-    m_FlashProgAPI_p->SocketStateSet(SKT_STATE_DISABLED, SocketOfDut(dut));
-    taken[dut] = true;
-  }
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) taken[dut] = dut != keep && SocketPark(dut);
 }
 
 void StdNand::EnableDutsExcept(int keep, const bool taken[MAX_SOCKET_NUM]) {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-    if (dut != keep && taken[dut]) m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, SocketOfDut(dut));
+    if (dut != keep && taken[dut]) SocketStateTo(dut, SKT_STATE_ACTIVE);
 }
 
 u8 StdNand::CheckDutlife(DATA_MODE_E mode, u8** data) {
@@ -326,7 +327,7 @@ void StdNand::PageProgramSet(u8* const* data, u32 words) {
   for (u32 i = 0; i < words; ++i) {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
       const u8* page = data[dut];
-      u16 value = m_DataWidth == 16 ? kErasedWord : static_cast<u16>(kErasedWord & 0xFF);
+      u16 value = m_DataWidth == 16 ? nand::kErasedWord : static_cast<u16>(nand::kErasedWord & 0xFF);
       if (page != nullptr) value = m_DataWidth == 16 ? hw::LoadBE16(page + 2 * i) : page[i];
       m_pNandAPI->m_pDutDataPort[dut].Set(value);
     }
@@ -341,10 +342,10 @@ void StdNand::PageProgramSet(u8* const* data, u32 words) {
 // A program that never turns ready is the socket's failure: reported, and the host decides whether to go on.
 u32 StdNand::ProgramOnePage(u32 block, const u32* dieBlocks, u32 page, const u8* data, u32 words, bool stopCheck) {
   const u32 programTimeout = m_DevParms_p->dwProgTimeout;
-  if (BlkAddSet(kCmdProgram, false, block, dieBlocks, page, programTimeout, false) != 0) return kDutWriteFailed;
+  if (BlkAddSet(nand::kCmdProgram, false, block, dieBlocks, page, programTimeout, false) != 0) return kDutWriteFailed;
   if (stopCheck && m_FlashProgAPI_p->SysEvtChk() != 0) return kDutWriteStopped;
   PageProgramGang(data, words);
-  CommandCycle(kCmdProgramConfirm);
+  CommandCycle(nand::kCmdProgramConfirm);
   hw::Spin(kPollSpin);
   const u32 address = DeviceAddrCompute(block, page);
   if (BusyWait(static_cast<int>(programTimeout), DEV_OP_PROGRAM, static_cast<int>(address), true) != 0)

@@ -149,16 +149,10 @@ StdNand::~StdNand() {
   if (m_bb_mgr_p != nullptr) m_bb_mgr_p->DeleteObj();
   m_pNandAPI = nullptr;
   m_bb_mgr_p = nullptr;
-  HostMemFree(m_PrimaryBadBlockInfo_p);
-  HostMemFree(m_SecondaryBadBlockInfo_p);
-  HostMemFree(m_pMarkPageBuf);
   delete[] m_BlocksToMark;
   delete[] m_NumBlocksToMark;
   m_BlocksToMark = nullptr;
   m_NumBlocksToMark = nullptr;
-  HostMemFree(m_pPageFreeStatus);
-  HostMemFree(m_pBlockLastFreeSpaceBgnPage);
-  HostMemFree(m_pPreProgStatus);
   // Normally released at power-down; a module unloaded while powered must not leak it.
   delete[] m_pInitialBadBlockInfo;
   m_pInitialBadBlockInfo = nullptr;

@@ -4,21 +4,16 @@
 
 #include "hw/RegBus.h"
 #include "ose/Ose.h"
+#include "bbm/BBMgr_None.h"
 #include "stdnand/StdNand.h"
 
 namespace {
-constexpr u8 kCmdEraseSetup = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
-constexpr u8 kCmdStatus = 0x70;
-constexpr u32 kSpinAfterCommand = 10;
 constexpr u32 kSpinBetweenPolls = 100;
-
-u32 SocketOfDut(int dut) { return static_cast<u32>(4 - dut); }
 }  // namespace
 
 u32 StdNand::Erase() {
   SwitchToDie(0, nullptr);
-  m_InterleavedVerified.clear();  // an erased block holds no verified program any more
+  m_Sm.interleavedVerified.clear();  // an erased block holds no verified program any more
   if ((m_DevParms_p->dwDevFlags & DEVF_ERASE_IMAGE_BLOCKS) == 0 && !m_bb_mgr_p->NeedBBMStyleErase())
     return EraseFullDevice();
   return EraseUsingBBM();
@@ -48,20 +43,14 @@ u32 StdNand::EraseFullDeviceBlock(u32 block) {
     return ALG_RES_OK;
   if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
   bool taken[MAX_SOCKET_NUM] = {};
-  for (int dut = 0; dut < MAX_SOCKET_NUM && m_BBSchemeId != 0; ++dut) {
-    if (!IsBlockBad(static_cast<u32>(dut), block) ||
-        m_FlashProgAPI_p->SocketStateGet(static_cast<u16>(SocketOfDut(dut))) != SKT_STATE_ACTIVE)
-      continue;
-    m_FlashProgAPI_p->SocketStateSet(SKT_STATE_DISABLED, SocketOfDut(dut));
-    taken[dut] = true;
-  }
+  for (int dut = 0; dut < MAX_SOCKET_NUM && m_BBSchemeId != BBMgr_None::kId; ++dut)
+    taken[dut] = IsBlockBad(static_cast<u32>(dut), block) && SocketPark(dut);
   u32 dieBlocks[MAX_SOCKET_NUM] = {};
   BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
   u32 shown[MAX_SOCKET_NUM] = {block, block, block, block};
   const bool failed = EraseBlock(block, dieBlocks, shown) != ALG_RES_OK;
   const bool anyTaken = std::any_of(std::begin(taken), std::end(taken), [](bool t) { return t; });
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-    if (taken[dut]) m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, SocketOfDut(dut));
+  EnableDutsExcept(kEveryDut, taken);
   return failed && !anyTaken ? ALG_RES_ERASE_FAIL : ALG_RES_OK;
 }
 
@@ -78,10 +67,10 @@ u32 StdNand::EraseUsingBBM() {
 u32 StdNand::EraseBlock(u32 block, u32* dieBlocks, u32* shownBlocks) {
   const u32 limit = m_DevParms_p->dwEraseTimeout;
   CePulse();
-  if (BlkAddSet(kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return ALG_RES_ERASE_FAIL;
-  CommandCycle(kCmdEraseConfirm);
-  hw::Spin(kSpinAfterCommand);
-  CommandCycle(kCmdStatus);
+  if (BlkAddSet(nand::kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return ALG_RES_ERASE_FAIL;
+  CommandCycle(nand::kCmdEraseConfirm);
+  hw::Spin(nand::kSpinAfterCommand);
+  CommandCycle(nand::kCmdReadStatus);
   const u16 compareValue = StatusPassCompareSet();
   const u16 mask = EraseStatusPoll(limit);
   if (mask != 0) {

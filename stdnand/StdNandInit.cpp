@@ -6,6 +6,8 @@
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
 #include "ose/Ose.h"
+#include "bbm/BBMgr_None.h"
+#include "bbm/BBMgr_Skip.h"
 #include "stdnand/StdNand.h"
 
 namespace {
@@ -15,7 +17,6 @@ constexpr char kBuildTime[] = __DATE__ " " __TIME__;
 constexpr u32 kInfoIndexUnused = 19;
 constexpr u32 kHwRegFirstDutReadBack = 13;
 constexpr u32 kJobTypeProgram = 1;
-constexpr u32 kSchemeNone = 0;
 constexpr u32 kMaxExtraIDs = 10;
 // The FPGA counts bit errors per socket in 4 bits, and 15 also stands for "15 or more".
 constexpr u32 kMaxErrBitsAllowed = 14;
@@ -84,17 +85,20 @@ void StdNand::Initialize() {
   ReadExtraIDs();
 }
 
+template <class T>
+HostMem<T> StdNand::HostMemTake(u32 count, const char* refusal) {
+  HostMem<T> memory(m_FlashProgAPI_p, count);
+  if (!memory) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
+  return memory;
+}
+template HostMem<u8> StdNand::HostMemTake<u8>(u32, const char*);
+template HostMem<u16> StdNand::HostMemTake<u16>(u32, const char*);
+
 void StdNand::TakeBadBlockInfoArrays() {
-  if (m_PrimaryBadBlockInfo_p == nullptr) {
-    m_PrimaryBadBlockInfo_p = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(m_DevBlocks));
-    if (m_PrimaryBadBlockInfo_p == nullptr)
-      Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory m_PrimaryBadBlockInfo_p");
-  }
-  if (m_SecondaryBadBlockInfo_p == nullptr) {
-    m_SecondaryBadBlockInfo_p = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(m_DevBlocks));
-    if (m_SecondaryBadBlockInfo_p == nullptr)
-      Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory m_SecondaryBadBlockInfo_p");
-  }
+  if (!m_PrimaryBadBlockInfo_p)
+    m_PrimaryBadBlockInfo_p = HostMemTake<u8>(m_DevBlocks, "No enough memory m_PrimaryBadBlockInfo_p");
+  if (!m_SecondaryBadBlockInfo_p)
+    m_SecondaryBadBlockInfo_p = HostMemTake<u8>(m_DevBlocks, "No enough memory m_SecondaryBadBlockInfo_p");
 }
 
 void StdNand::InitNandApi() {
@@ -192,8 +196,8 @@ void StdNand::ReadJobSettings() {
   m_ErrBitsAllowedSF = errBits;
   m_bForceOTPBlankCheck = SFValue("Force OTP Blank Check", 0) != 0;
   if (m_bForceOTPBlankCheck) ose::dbgprintf("Force OTP Blank Check Enabled \n");
-  m_BBSchemeId = SFValue("Bad block handling type", 1);
-  if (m_BBSchemeId == kSchemeNone)
+  m_BBSchemeId = SFValue("Bad block handling type", BBMgr_Skip::kId);
+  if (m_BBSchemeId == BBMgr_None::kId)
     ose::dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
   m_bFill00InitialBB = SFValue("Fill00 to Initial BB", 0) != 0;
   if (m_bFill00InitialBB) {
@@ -229,11 +233,8 @@ void StdNand::ReadVerifySettings() {
 }
 
 void StdNand::TakeMarkPageBuf() {
-  if (m_pMarkPageBuf == nullptr) {
-    m_pMarkPageBuf = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(m_PageBytes));
-    if (m_pMarkPageBuf == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory m_pMarkPageBuf");
-  }
-  std::memset(m_pMarkPageBuf, 0xFF, m_PageBytes);
+  if (!m_pMarkPageBuf) m_pMarkPageBuf = HostMemTake<u8>(m_PageBytes, "No enough memory m_pMarkPageBuf");
+  std::memset(m_pMarkPageBuf.Get(), 0xFF, m_PageBytes);
 }
 
 void StdNand::ReadFreePageSettings() {
@@ -245,18 +246,15 @@ void StdNand::ReadFreePageSettings() {
   if (m_bSkipLastFreeSpace)
     ose::dbgprintf(
         "Within a block, The last Free spaces which all pages are filled with all 0xFF will skip programming\n");
-  if (m_pPageFreeStatus == nullptr) {
+  if (!m_pPageFreeStatus) {
     const u32 bytes = m_ImgBlocks * m_PagesPerBlock / 8;
-    m_pPageFreeStatus = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(bytes));
-    if (m_pPageFreeStatus == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough space for m_pPageFreeStatus");
-    std::memset(m_pPageFreeStatus, 0, bytes);
+    m_pPageFreeStatus = HostMemTake<u8>(bytes, "No enough space for m_pPageFreeStatus");
+    std::memset(m_pPageFreeStatus.Get(), 0, bytes);
   }
-  if (m_pBlockLastFreeSpaceBgnPage == nullptr) {
-    const u32 bytes = 2 * m_ImgBlocks;
-    m_pBlockLastFreeSpaceBgnPage = static_cast<u16*>(m_FlashProgAPI_p->MemAlloc(bytes));
-    if (m_pBlockLastFreeSpaceBgnPage == nullptr)
-      Fail(ALG_ERR_SETTING, SRC_POS, "No enough space for m_pBlockLastFreeSpaceBgnPage");
-    for (u32 b = 0; b < m_ImgBlocks; ++b) m_pBlockLastFreeSpaceBgnPage[b] = 0xFFFF;
+  if (!m_pBlockLastFreeSpaceBgnPage) {
+    m_pBlockLastFreeSpaceBgnPage =
+        HostMemTake<u16>(m_ImgBlocks, "No enough space for m_pBlockLastFreeSpaceBgnPage");
+    std::fill_n(m_pBlockLastFreeSpaceBgnPage.Get(), m_ImgBlocks, u16{0xFFFF});
   }
 }
 
@@ -312,11 +310,10 @@ void StdNand::DebugDeviceNotes() {
 void StdNand::PrepPreProgStatus() {
   const int blocks = m_bb_mgr_p->GetNumBlocksPreProg();
   if (blocks <= 0) return;
-  HostMemFree(m_pPreProgStatus);
+  m_pPreProgStatus.Reset();
   const u32 bytes = static_cast<u32>(blocks) + 5;
-  m_pPreProgStatus = static_cast<u8*>(m_FlashProgAPI_p->MemAlloc(bytes));
-  if (m_pPreProgStatus == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory m_pPreProgStatus");
-  std::memset(m_pPreProgStatus, 0, bytes);
+  m_pPreProgStatus = HostMemTake<u8>(bytes, "No enough memory m_pPreProgStatus");
+  std::memset(m_pPreProgStatus.Get(), 0, bytes);
   ose::dbgprintf("#%d blocks needs to be pre-programmed!\n", blocks);
 }
 

@@ -12,8 +12,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdEraseSetup = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
 constexpr u32 kEraseSpin = 100;
 constexpr u32 kLargePageMainWords = 2048;
 constexpr u32 kMarkPatternZeroBytes[] = {2053, 2069, 2085, 2101};
@@ -56,7 +54,7 @@ void StdNand::WriteNewBadBlock(int dut, u32 block) {
       bool taken[MAX_SOCKET_NUM];
       DisableAllDutsExcept(dut, taken);
       CeSet(PIN_LEVEL_LOW);
-      ProgramOnePage(block, dieBlocks, static_cast<u32>(page), m_pMarkPageBuf, m_PageWords, false);
+      ProgramOnePage(block, dieBlocks, static_cast<u32>(page), m_pMarkPageBuf.Get(), m_PageWords, false);
       CeSet(PIN_LEVEL_HIGH);
       EnableDutsExcept(dut, taken);
       CeSet(PIN_LEVEL_LOW);
@@ -66,13 +64,12 @@ void StdNand::WriteNewBadBlock(int dut, u32 block) {
 
 // A write the host ends stops the fill; its failure is already reported for the socket.
 void StdNand::FillBadBlock() {
-  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(zeros, 0x00);
+  const HostBuffer zeros = PageBufferTake(0x00);
   ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {
     bool goOn = true;
     if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-      goOn = BlkAddSet(kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
-      CommandCycle(kCmdEraseConfirm);
+      goOn = BlkAddSet(nand::kCmdEraseSetup, false, block, dieBlocks, 0, m_read_timeout, true) == 0;
+      CommandCycle(nand::kCmdEraseConfirm);
       hw::Spin(kEraseSpin);
     }
     for (int dut = 0; dut < MAX_SOCKET_NUM && goOn; ++dut) {
@@ -89,8 +86,7 @@ void StdNand::FillBadBlock() {
 void StdNand::MarkBadBlock() {
   if (m_MainWords != kLargePageMainWords)
     Fail(ALG_ERR_CONFIG, SRC_POS, "MarkBadBlock() can only run with large page device!");
-  HostBuffer pattern(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(pattern, 0xFF);
+  const HostBuffer pattern = PageBufferTake(0xFF);
   for (u32 offset : kMarkPatternZeroBytes)
     if (offset < m_PageBytes) pattern.Get()[offset] = 0x00;
   ForEachInitialBadBlock([&](u32 block, u32* dieBlocks) {

@@ -11,11 +11,8 @@ constexpr char kSrcFile[] = "..\\stdnand.cpp";
 constexpr u32 kMaxEntryCommands = 14;
 constexpr u8 kOtpReadConfirm = 0x01;
 constexpr u8 kOtpProgramConfirm = 0x02;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdProgram = 0x80;
 constexpr u32 kFirstAccessWaitUs = 50000;
 constexpr u32 kPageDoneWaitMs = 5;
-constexpr u16 kBlank = 0xFFFF;
 }  // namespace
 
 u32 StdNand::ProgramOTP(ImagePageInfo& window) { return OtpPages(&window, OtpOp::Program); }
@@ -95,7 +92,7 @@ u32 StdNand::OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, cons
   if (firstAccessWait) m_FlashProgAPI_p->DelayUs(kFirstAccessWaitUs);
   CeSet(PIN_LEVEL_LOW);
   for (u32 k = 1; k <= otp.aucCmd[0]; ++k) CommandCycle(otp.aucCmd[k]);
-  CommandCycle(op == OtpOp::Program ? kCmdProgram : kCmdRead);
+  CommandCycle(op == OtpOp::Program ? nand::kCmdProgram : nand::kCmdRead);
   if (m_DevParms_p->dwCmdFlags & CMDF_CE_PULSE_AFTER_CMD) CePulse();
   AddressCycles(PageAddress(dieBlocks, entry.dwPage, entry.dwColumn), 0);
   const bool wide = m_DataWidth == 16;
@@ -116,7 +113,7 @@ u32 StdNand::OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, cons
     case OtpOp::Program:
       return ALG_RES_OK;
     case OtpOp::Read:
-      OtpPageRead(place);
+      DataPortRead(place.data, place.words);
       return ALG_RES_OK;
     case OtpOp::Verify:
       return OtpPageCompare(place, address, DEV_OP_VERIFY, ALG_RES_VERIFY_FAIL);
@@ -126,23 +123,12 @@ u32 StdNand::OtpPage(OtpOp op, const NAND_OTP_ENTRY& entry, u32* dieBlocks, cons
   return ALG_RES_OK;
 }
 
-void StdNand::OtpPageRead(const OtpData& place) {
-  const bool wide = m_DataWidth == 16;
-  for (u32 word = 0; word < place.words; ++word) {
-    const u16 value = m_pNandAPI->m_pReadDataPort.Get();
-    if (wide)
-      hw::StoreBE16(place.data + 2 * word, value);
-    else
-      place.data[word] = static_cast<u8>(value);
-  }
-}
-
 // Each word against the image's (the verify) or all ones (the blank check, which has no data).
 u32 StdNand::OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 failResult) {
   const bool wide = m_DataWidth == 16;
-  CompareSet(kBlank, m_BusCompMask);
+  CompareSet(nand::kErasedWord, m_BusCompMask);
   for (u32 word = 0; word < place.words; ++word) {
-    u16 expected = kBlank;
+    u16 expected = nand::kErasedWord;
     if (place.data != nullptr) {
       expected = wide ? hw::LoadBE16(place.data + 2 * word) : place.data[word];
       m_CompareValue_p.Set(expected);
@@ -151,4 +137,25 @@ u32 StdNand::OtpPageCompare(const OtpData& place, u32 address, DEV_OP_E op, u32 
     if (mask != 0 && !MisCompare(op, static_cast<u8>(mask & 0xFF), address + word, expected)) return failResult;
   }
   return ALG_RES_OK;
+}
+
+// First address and length in address units of one sector, from the sector table or the sector groups.
+bool StdNand::SectorSpan(u32 sector, u64& start, u64& words) {
+  if (m_DevSectors_p != nullptr) {
+    if (sector >= m_DevParms_p->dwNumSectors) return false;
+    start = m_DevSectors_p[sector].dwStart;
+    words = u64{m_DevSectors_p[sector].dwEnd} - m_DevSectors_p[sector].dwStart + 1;
+    return m_DevSectors_p[sector].dwEnd >= m_DevSectors_p[sector].dwStart;
+  }
+  u32 first = 0;
+  for (const DEVSECTORGROUPS* group = GetDevSectorGroups();
+       group != nullptr && group->dwNumSectors != 0 && group->dwSectorSize != 0; ++group) {
+    if (sector < first + group->dwNumSectors) {
+      start = (u64{group->dwStartHi} << 32 | group->dwStartLo) + u64{sector - first} * group->dwSectorSize;
+      words = group->dwSectorSize;
+      return true;
+    }
+    first += group->dwNumSectors;
+  }
+  return false;
 }

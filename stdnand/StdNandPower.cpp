@@ -11,7 +11,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdReadId = 0x90;
 constexpr u32 kPinPowerControl = 12;
 constexpr u32 kPinA19 = 179;
 constexpr int kSafetyIdPasses = 256;
@@ -44,7 +43,7 @@ u32 StdNand::PowerUp() {
 void StdNand::RestoreSwitchedOffDuts() {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
     if (m_SwitchedOffDuts & (1u << dut))
-      m_FlashProgAPI_p->SocketStateSet(SKT_STATE_ACTIVE, static_cast<u32>(MAX_SOCKET_NUM - dut));
+      SocketStateTo(dut, SKT_STATE_ACTIVE);
   m_SwitchedOffDuts = 0;
 }
 
@@ -54,8 +53,8 @@ u32 StdNand::SetUpPrePowerUp() {
   m_FirstOpFlags = 0xFF;
   m_ChipECC = 0xF0;
   for (u32& left : m_ErrBitsLeft) left = ~0u;
-  std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
-  std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
+  std::memset(m_PrimaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
+  std::memset(m_SecondaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
   if (m_pNandAPI->SpeedUpInstalled()) InitStateMachine();
   InitNandPins();
   if (m_FlashProgAPI_p->PinValidChk(m_pinSE)) m_FlashProgAPI_p->PinSet(m_pinSE, PIN_LEVEL_LOW, 0, 0);
@@ -76,7 +75,7 @@ u32 StdNand::SetUpPostPowerUp() {
   ose::Delay(kPowerSettleMs);
   if (ResetDevice() != 0) Fail(ALG_ERR_SETTING, SRC_POS, "Unknown error calling ResetDie");
   if (!m_bSafetyIDCheckOff) IDCheckLoop(kSafetyIdPasses);
-  if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) == 1)
+  if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p.Get()) == 1)
     Fail(ALG_ERR_SETTING, SRC_POS, "Unknown error calling BadBlockMemUpdate");
   TakeSchemeBlocksToMark();
   ReportBadBlocksToScheme();
@@ -86,12 +85,12 @@ u32 StdNand::SetUpPostPowerUp() {
 
 void StdNand::TakeSchemeBlocksToMark() {
   m_MarkBadResult =
-      m_bb_mgr_p->GetBlocksToMarkBad(m_NumBlocksToMark, m_BlocksToMark, m_pMarkPageBuf, &m_MarkPageCount);
+      m_bb_mgr_p->GetBlocksToMarkBad(m_NumBlocksToMark, m_BlocksToMark, m_pMarkPageBuf.Get(), &m_MarkPageCount);
   if (m_MarkBadResult == kNothingToMark) return;
   if (m_pInitialBadBlockInfo != nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "Memory Leak Detected");
   m_pInitialBadBlockInfo = new u8[m_DevBlocks];
-  std::memcpy(m_pInitialBadBlockInfo, m_PrimaryBadBlockInfo_p, m_DevBlocks);
-  AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
+  std::memcpy(m_pInitialBadBlockInfo, m_PrimaryBadBlockInfo_p.Get(), m_DevBlocks);
+  AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p.Get());
 }
 
 void StdNand::ReportBadBlocksToScheme() {
@@ -101,7 +100,7 @@ void StdNand::ReportBadBlocksToScheme() {
     if (duts != 0 && m_bb_mgr_p->ReportBadBlock(duts, block) != 0)
       Fail(ALG_ERR_SETTING, SRC_POS, "Unknown error calling ReportBadBlock");
   }
-  m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p);
+  m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p.Get());
   m_bb_mgr_p->PostBadBlockInfo();
   if (m_bb_mgr_p->BadBlocksReadNotify())
     Fail(ALG_ERR_SETTING, SRC_POS, "unexpected number or position of bad blocks see eventlog");
@@ -111,11 +110,11 @@ void StdNand::ReportBadBlocksToScheme() {
 
 void StdNand::ReadIdCommand() {
   if (m_DevParms_p->dwDevFlags & DEVF_REPEAT_CMD) {
-    CommandCycle(kCmdReadId);
+    CommandCycle(nand::kCmdReadId);
     AddressCycle(0x00);
     m_CompareValue_p.Set(m_DevParms_p->usMakerId);
   }
-  CommandCycle(kCmdReadId);
+  CommandCycle(nand::kCmdReadId);
   AddressCycle(0x00);
 }
 
@@ -202,15 +201,15 @@ u32 StdNand::PowerDown() {
   SwitchToDie(0, nullptr);
   ResetDevice();
   if (m_bCheckBBMarkInDataFile && m_FlashProgAPI_p->SysEvtChk() == 0 &&
-      BadBlockMemUpdate(m_SecondaryBadBlockInfo_p) == 0) {
+      BadBlockMemUpdate(m_SecondaryBadBlockInfo_p.Get()) == 0) {
     const u8 changed = RescanChanges();
     if (changed != 0) MisCompare(DEV_OP_DEVICE, changed, 0, 0);
   }
-  std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
-  std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
+  std::memset(m_PrimaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
+  std::memset(m_SecondaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
   delete[] m_pInitialBadBlockInfo;
   m_pInitialBadBlockInfo = nullptr;
-  std::memset(m_pMarkPageBuf, 0xFF, m_PageBytes);
+  std::memset(m_pMarkPageBuf.Get(), 0xFF, m_PageBytes);
   m_bb_mgr_p->CleanUpGetBlocksToMarkBad(m_NumBlocksToMark, m_BlocksToMark);
   CeSet(PIN_LEVEL_HIGH);
   m_FlashProgAPI_p->PinSet(kPinPowerControl, PIN_LEVEL_LOW, 0, 0);
@@ -227,7 +226,7 @@ u32 StdNand::PowerDown() {
 u8 StdNand::RescanChanges() {
   const bool schemeBlocksUnwritten =
       m_MarkBadResult != kNothingToMark && (m_MarkBadResult == kMarkedWithoutWriting || m_bReadInPowerCycle);
-  if (schemeBlocksUnwritten) AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p);
+  if (schemeBlocksUnwritten) AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p.Get());
   m_bReadInPowerCycle = false;
   const u32 active = ActiveDUTMaskGet();
   u32 changed = 0;

@@ -12,11 +12,6 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdReadSpare = 0x50;
-constexpr u16 kErasedWord = 0xFFFF;
 constexpr u16 kDutBits = 0xF;
 constexpr u32 kScanStartSpin = 5000;
 constexpr u32 kReadSpin = 10;
@@ -148,8 +143,8 @@ u32 StdNand::ScanBlock(u32 block, u8* info, MarkScan& scan) {
       break;
     }
     m_CompareMask_p.Set(MarkWordCompareMask(scan.lowByteMarks));
-    m_CompareValue_p.Set(kErasedWord);
-    m_pNandAPI->SetDataPins(kErasedWord, true);
+    m_CompareValue_p.Set(nand::kErasedWord);
+    m_pNandAPI->SetDataPins(nand::kErasedWord, true);
     const u16 pageBad = scan.table != nullptr ? SpecialBBmarkCompare(scan.table) : GangReadCycle();
     m_CompareMask_p.Set(m_BusCompMask);
     bad |= pageBad;
@@ -166,23 +161,23 @@ u32 StdNand::OpenMarkColumn(const u32* dieBlocks, u32 page, bool fromSpareStart)
   const u32 column = (fromSpareStart ? 0 : m_BadBlkmarkOffset) + (twoCycle ? m_MainWords : 0);
   if (m_DevParms_p->dwResetFlags & RSTF_BEFORE_MARK_READ) {
     CePulse();
-    CommandCycle(kCmdReset);
+    CommandCycle(nand::kCmdReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), DEV_OP_DEVICE, 0, true) != 0) return kScanEnded;
   }
   const DutAddress addr = PageAddress(dieBlocks, page, column);
-  CommandCycle(twoCycle ? kCmdRead : kCmdReadSpare);
+  CommandCycle(twoCycle ? nand::kCmdRead : nand::kCmdReadSpare);
   if (m_DevParms_p->dwCmdFlags & CMDF_CE_PULSE_AFTER_CMD) CePulse();
   AddressCycles(addr, 0);
-  if (twoCycle) CommandCycle(kCmdReadConfirm);
+  if (twoCycle) CommandCycle(nand::kCmdReadConfirm);
   const u32 address = DeviceAddrCompute(dieBlocks[0], page);
   if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(address), true) != 0)
     return kScanFailed;
   hw::Spin(kReadSpin);
   if (twoCycle) {
-    CommandCycle(kCmdRead);
-    if (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) CommandCycle(kCmdReadConfirm);
+    CommandCycle(nand::kCmdRead);
+    if (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) CommandCycle(nand::kCmdReadConfirm);
   } else {
-    CommandCycle(kCmdReadSpare);
+    CommandCycle(nand::kCmdReadSpare);
   }
   return 0;
 }
@@ -201,8 +196,7 @@ void StdNand::NoteBadReadBack(u32 block, u32 page, u16 bad, MarkScan& scan) {
 
 // Nonzero when a write could not be completed and the host ended the operation.
 u32 StdNand::FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts) {
-  HostBuffer zeros(m_FlashProgAPI_p, m_PageBytes);
-  PageFill(zeros, 0x00);
+  const HostBuffer zeros = PageBufferTake(0x00);
   u32 failed = 0;
   const int pages = GetBBMarkPages(static_cast<int>(block));
   for (int dut = 0; dut < MAX_SOCKET_NUM && failed == 0; ++dut) {
@@ -214,9 +208,10 @@ u32 StdNand::FillMarkPagesWithZeros(u32 block, const u32* dieBlocks, u16 badDuts
   return failed;
 }
 
-void StdNand::PageFill(const HostBuffer& page, u8 fill) {
-  if (page.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, "No enough memory for a page buffer");
-  std::fill(page.Get(), page.Get() + m_PageBytes, fill);
+StdNand::HostBuffer StdNand::PageBufferTake(u8 fill) {
+  HostBuffer page = HostMemTake<u8>(m_PageBytes, "No enough memory for a page buffer");
+  std::fill_n(page.Get(), m_PageBytes, fill);
+  return page;
 }
 
 bool StdNand::SafetyIdRead(u32 block, bool pageCheck, int* badFindings) {
@@ -245,7 +240,7 @@ u32 StdNand::MarkTableEntries(const u16* table, u32 spareWords) {
 // The walk never reads past the spare area, whatever the table's length.
 u16 StdNand::SpecialBBmarkCompare(const u16* table) {
   const u16 entryMask = m_CompareMask_p.Get();
-  u16 compareValue = kErasedWord;
+  u16 compareValue = nand::kErasedWord;
   bool flagMarks = false;
   u32 flagType = 0;
   if (m_FlashProgAPI_p->SFValueGet("Bad Block Flag Type", &flagType) && flagType != 0) {
@@ -281,7 +276,7 @@ u16 StdNand::SpecialBBmarkCompare(const u16* table) {
     }
   }
   m_CompareMask_p.Set(entryMask);
-  m_CompareValue_p.Set(kErasedWord);
+  m_CompareValue_p.Set(nand::kErasedWord);
   return result;
 }
 
@@ -291,42 +286,35 @@ u16 StdNand::SpecialBBmarkCompare(const u16* table) {
 bool StdNand::OpenPageForScan(u32 block, const u32* dieBlocks, u32 page, const char* twoCycleFailText,
                               const char* oneCycleFailText) {
   if (!TwoByteReadGet(*m_DevParms_p)) {
-    if (BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) == 0) return true;
+    if (BlkAddSet(nand::kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) == 0) return true;
     ose::dbgprintf("%s", oneCycleFailText);
     return false;
   }
-  if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nand::kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
     ose::dbgprintf("%s", twoCycleFailText);
     return false;
   }
-  CommandCycle(kCmdReadConfirm);
+  CommandCycle(nand::kCmdReadConfirm);
   const u32 address = DeviceAddrCompute(block, page);
   if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(address), true) != 0) {
     ose::dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
     return false;
   }
-  CommandCycle(kCmdRead);
+  CommandCycle(nand::kCmdRead);
   hw::Spin(kReadSpin);
   return true;
 }
 
-// One u16 entry per bus cycle of a page.
-u32 StdNand::ScanBufferBytes() const { return m_PageWords * sizeof(u16); }
-
-u16* StdNand::ScanWords(const HostBuffer& buffer, const char* refusal) {
-  if (buffer.Get() == nullptr) Fail(ALG_ERR_SETTING, SRC_POS, refusal);
-  return reinterpret_cast<u16*>(buffer.Get());
-}
+HostMem<u16> StdNand::ScanBufferTake(const char* refusal) { return HostMemTake<u16>(m_PageWords, refusal); }
 
 // A scheme answers 1 for each page its table has; any other answer ends the table.
 void StdNand::TablePass() {
-  const u32 bytes = ScanBufferBytes();
-  const HostBuffer buffers[MAX_SOCKET_NUM] = {{m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes},
-                                              {m_FlashProgAPI_p, bytes}};
+  HostMem<u16> buffers[MAX_SOCKET_NUM];
   u16* pages[MAX_SOCKET_NUM];
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) pages[dut] = ScanWords(buffers[dut], "No enough memory allocated\n");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    buffers[dut] = ScanBufferTake("No enough memory allocated\n");
+    pages[dut] = buffers[dut].Get();
+  }
   const u64 limit = u64{m_PagesPerBlock} * m_DevBlocks;
   const int tablePages = m_bb_mgr_p->BB_TableGetNumPages();
   for (int i = 0; i < tablePages && static_cast<u64>(i) < limit; ++i) {
@@ -345,7 +333,7 @@ void StdNand::TablePass() {
                          "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n"))
       break;
     for (u32 w = 0; w < m_PageWords; ++w) {
-      m_pNandAPI->SetDataPins(kErasedWord, true);
+      m_pNandAPI->SetDataPins(nand::kErasedWord, true);
       GangReadCycle();
       for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) pages[dut][w] = m_pDutReadReg[dut].Get();
     }
@@ -354,12 +342,12 @@ void StdNand::TablePass() {
 }
 
 void StdNand::PageCheckPass() {
-  const HostBuffer dataBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const data = ScanWords(dataBuffer, "NO enough memory for pcompdata\n");
-  const HostBuffer maskBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const mask = ScanWords(maskBuffer, "NO enough memory for pcompmask\n");
-  const HostBuffer resultBuffer(m_FlashProgAPI_p, ScanBufferBytes());
-  u16* const result = ScanWords(resultBuffer, "NO enough memory for pcompresult\n");
+  const HostMem<u16> dataBuffer = ScanBufferTake("NO enough memory for pcompdata\n");
+  u16* const data = dataBuffer.Get();
+  const HostMem<u16> maskBuffer = ScanBufferTake("NO enough memory for pcompmask\n");
+  u16* const mask = maskBuffer.Get();
+  const HostMem<u16> resultBuffer = ScanBufferTake("NO enough memory for pcompresult\n");
+  u16* const result = resultBuffer.Get();
   int badFindings = 0;
   bool goOn = true;
   for (u32 die = 0; die < DieCount() && goOn; ++die) {
@@ -386,7 +374,7 @@ bool StdNand::PageCheckBlock(u32 block, u16* data, u16* mask, u16* result, int& 
     for (u32 k = 0; k < m_PageWords; ++k) {
       m_CompareMask_p.Set(mask[k]);
       m_CompareValue_p.Set(data[k]);
-      m_pNandAPI->SetDataPins(kErasedWord, true);
+      m_pNandAPI->SetDataPins(nand::kErasedWord, true);
       result[k] = GangReadCycle();
     }
     const u16 verdict = m_bb_mgr_p->BB_MarkAnalyzePageResult(j, static_cast<int>(block), result);

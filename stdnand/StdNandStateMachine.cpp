@@ -1,25 +1,17 @@
 // Program, verify and blank check through the FPGA state machine: the processor sets addresses, fills one of
 // two block-RAM buffers and starts runs; the state machine drives the page cycles of all sockets.
 #include <algorithm>
-#include <optional>
 
-#include "SourcePos.h"
 #include "alg/LM_Phapi.h"
 #include "hw/RegBus.h"
 #include "ose/Ose.h"
 #include "stdnand/StdNand.h"
 
 namespace {
-constexpr char kSrcFile[] = "..\\stdnand.cpp";
-
 constexpr int kBramMux = 2;
 constexpr int kDataFromBram = 1;
 constexpr u32 kSmCtrlReset = 0x10000;
-constexpr u16 kBlank = 0xFFFF;
 constexpr u32 kBlankBufferSlack = 10;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u32 kSpinAfterCommand = 10;
 }  // namespace
 
 // --- shared set-up ---
@@ -28,17 +20,22 @@ void StdNand::SmDataSetUp() {
   GangReadCycle();
   CeSet(PIN_LEVEL_LOW);
   m_pNandAPI->SM_Clear();
-  SmRunMaskSet();
 }
 
 // Every run, the interleaved compare of a program run too, compares under the bus's own mask: the status
 // reads between runs leave their own mask in the register.
-void StdNand::SmRunMaskSet() { m_CompareMask_p.Set(m_BusCompMask); }
-
-void StdNand::SmAddressSet(const u32* dieBlocks, u32 page, bool set1) {
+void StdNand::SmRunSetUp(const u32* dieBlocks, u32 page, bool buffer1) {
   u32 words[5] = {};
   GenerateDevAddr(dieBlocks, page, words);
-  m_pNandAPI->SM_SetNandAddr(words, set1);
+  m_pNandAPI->SM_SetNandAddr(words, buffer1);
+  m_CompareMask_p.Set(m_BusCompMask);
+}
+
+// The block's bit-error allowances: per page and, on the state machine's paths, for the whole block.
+void StdNand::BlockBudgetsSet(u32 logBlock) {
+  BlockAllowancesSet(logBlock);
+  for (u32& left : m_ErrBitsLeft)
+    left = static_cast<u32>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(logBlock)));
 }
 
 // The state machine asks the host's selection with the logical block number itself.
@@ -60,13 +57,13 @@ u32 StdNand::Program_SM(ImagePageInfo& window) {
   ose::dbgprintf("StdNand::Program_SM() blk %d to %d\n", static_cast<int>(window.beg_blk),
                  static_cast<int>(end) - 1);
   if (window.beg_blk >= end) return ALG_RES_OK;
-  if ((m_FirstOpFlags & kFirstProgramPending) != 0) m_InterleavedVerified.assign(m_bb_mgr_p->NumBlocksProgGet(), false);
+  if ((m_FirstOpFlags & kFirstProgramPending) != 0) m_Sm.interleavedVerified.assign(m_bb_mgr_p->NumBlocksProgGet(), false);
   u32 result = ResetDevice() != 0 ? ALG_RES_PROG_FAIL : ALG_RES_OK;
   CeSet(PIN_LEVEL_LOW);
   if (m_FlashProgAPI_p->SysEvtChk() != 0) result = ALG_RES_ABORT;
   SmDataSetUp();
   m_pNandAPI->SM_SetInterleavedVerify(m_bVerifyAfterProg);
-  m_SmProgBlock = kNoRunPending;
+  m_Sm.progBlock = kNoRunPending;
   if (result == ALG_RES_OK) result = SmBlocks(window, end, ALG_RES_PROG_FAIL, &StdNand::ProgramBlock_SM);
   m_pNandAPI->SM_ResetSwitchMask();
   if (result == ALG_RES_OK) result = ProgStatusCheck();
@@ -77,16 +74,16 @@ u32 StdNand::Program_SM(ImagePageInfo& window) {
 u32 StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks) {
   CheckBlockFreePages(window, logBlock);
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
-  m_bBlockAllOnSM = true;
+  m_Sm.blockAllOnSm = true;
   bool buffer1 = false;
   u32 result = ALG_RES_OK;
   for (u32 page = 0; page < m_PagesPerBlock && result == ALG_RES_OK; ++page)
     if (!SkipPageAsFree(logBlock, page)) result = ProgramPage_SM(window, logBlock, dieBlocks, page, buffer1);
-  if (result == ALG_RES_OK && m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, m_PagesPerBlock);
+  if (result == ALG_RES_OK && m_Sm.progRunPending) result = GetProgResult(logBlock, dieBlocks, m_PagesPerBlock);
   // A run started after a failure that ended the block is not collected.
-  m_bProgRunOnSM = false;
+  m_Sm.progRunPending = false;
   m_pNandAPI->SM_ResetSwitchMask();
-  InterleavedVerifiedSet(logBlock, result == ALG_RES_OK && m_bBlockAllOnSM && m_bVerifyAfterProg);
+  InterleavedVerifiedSet(logBlock, result == ALG_RES_OK && m_Sm.blockAllOnSm && m_bVerifyAfterProg);
   return result;
 }
 
@@ -99,17 +96,16 @@ u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks,
     ImageMarkCheck(p.words, p.data, p.mode, logBlock, page);
     u32 result = ALG_RES_OK;
     if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
-      SmAddressSet(dieBlocks, page, buffer1);
       m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
-      if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
-      SmRunMaskSet();
+      if (m_Sm.progRunPending) result = GetProgResult(logBlock, dieBlocks, page);
+      SmRunSetUp(dieBlocks, page, buffer1);
       m_pNandAPI->SM_DataWriteBuff8(p.words, buffer1);
-      m_bProgRunOnSM = true;
+      m_Sm.progRunPending = true;
       m_PendingProgAddr = DeviceAddrCompute(logBlock, page);
       buffer1 = !buffer1;
     } else if (p.mode == DATA_MODE_E::DATA_MODE_SET) {
-      if (m_bProgRunOnSM) result = GetProgResult(logBlock, dieBlocks, page);
-      m_bBlockAllOnSM = false;
+      if (m_Sm.progRunPending) result = GetProgResult(logBlock, dieBlocks, page);
+      m_Sm.blockAllOnSm = false;
       m_pNandAPI->SM_ResetSwitchMask();
       PerSocketPageProgram(logBlock, dieBlocks, page, p.data, p.words);
       m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
@@ -122,10 +118,10 @@ u32 StdNand::ProgramPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks,
 // block nor the operation; the status is read while the processor still has the pins, so that a page that
 // failed to program cannot pass.
 void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** data, u32 words) {
-  if (BlkAddSet(kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
+  if (BlkAddSet(nand::kCmdProgram, false, logBlock, dieBlocks, page, m_DevParms_p->dwProgTimeout, false) != 0) return;
   PageProgramSet(data, words);
-  CommandCycle(kCmdProgramConfirm);
-  hw::Spin(kSpinAfterCommand);
+  CommandCycle(nand::kCmdProgramConfirm);
+  hw::Spin(nand::kSpinAfterCommand);
   ProcessorProgramPending(logBlock, page);
   if (BusyWait(static_cast<int>(m_DevParms_p->dwProgTimeout), DEV_OP_PROGRAM, static_cast<int>(m_PendingProgAddr),
                true) != 0)
@@ -137,12 +133,12 @@ void StdNand::PerSocketPageProgram(u32 logBlock, u32* dieBlocks, u32 page, u8** 
 
 // A block counts as verified only when every die that holds it was programmed with interleaved verify.
 void StdNand::InterleavedVerifiedSet(u32 logBlock, bool verified) {
-  if (logBlock >= m_InterleavedVerified.size()) m_InterleavedVerified.resize(logBlock + 1, false);
-  if (logBlock != m_SmProgBlock) {
-    m_SmProgBlock = logBlock;
-    m_InterleavedVerified[logBlock] = verified;
+  if (logBlock >= m_Sm.interleavedVerified.size()) m_Sm.interleavedVerified.resize(logBlock + 1, false);
+  if (logBlock != m_Sm.progBlock) {
+    m_Sm.progBlock = logBlock;
+    m_Sm.interleavedVerified[logBlock] = verified;
   } else {
-    m_InterleavedVerified[logBlock] = m_InterleavedVerified[logBlock] && verified;
+    m_Sm.interleavedVerified[logBlock] = m_Sm.interleavedVerified[logBlock] && verified;
   }
 }
 
@@ -151,7 +147,7 @@ bool StdNand::SeparateVerifySkippable(u32 first, u32 end) {
   if ((m_FirstOpFlags & kFirstProgramPending) != 0) return false;
   for (u32 block = first; block < end; ++block) {
     if (!m_FlashProgAPI_p->BlockEnableGet(BLOCK_OP_PROGRAM, block)) continue;
-    if (block >= m_InterleavedVerified.size() || !m_InterleavedVerified[block]) return false;
+    if (block >= m_Sm.interleavedVerified.size() || !m_Sm.interleavedVerified[block]) return false;
   }
   return true;
 }
@@ -183,18 +179,16 @@ u32 StdNand::Verify_SM(ImagePageInfo& window) {
 
 u32 StdNand::VerifyBlock_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks) {
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
-  BlockAllowancesSet(logBlock);
-  for (u32& left : m_ErrBitsLeft)
-    left = static_cast<u32>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(logBlock)));
+  BlockBudgetsSet(logBlock);
   const u32 excluded = QueryExpOnChipECCState(static_cast<int>(logBlock)) != 0 ? m_SpareWords : 0;
   const u32 pages = m_PagesPerBlock / m_VerifyStep;
-  m_SmComparePending = kNoRunPending;
+  m_Sm.comparePage = kNoRunPending;
   bool buffer1 = false;
   u32 result = ALG_RES_OK;
   for (u32 page = 0; page < pages && result == ALG_RES_OK; ++page)
     result = VerifyPage_SM(window, logBlock, dieBlocks, page, excluded, buffer1);
   if (result == ALG_RES_OK) result = SmCompareCollect(logBlock);
-  m_SmComparePending = kNoRunPending;
+  m_Sm.comparePage = kNoRunPending;
   return result;
 }
 
@@ -206,12 +200,11 @@ u32 StdNand::VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, 
   return WithPageSockets(p, [&] {
     u32 result = ALG_RES_OK;
     if (p.mode == DATA_MODE_E::DATA_MODE_GANG) {
-      SmAddressSet(dieBlocks, page, buffer1);
       m_pNandAPI->CopyData2BRAM(p.data[0], buffer1, p.words * (m_DataWidth / 8u));
       result = SmCompareCollect(logBlock);
-      SmRunMaskSet();
+      SmRunSetUp(dieBlocks, page, buffer1);
       m_pNandAPI->SM_DataCompareBuff8(compared, buffer1, true);
-      m_SmComparePending = page;
+      m_Sm.comparePage = page;
       buffer1 = !buffer1;
     } else if (p.mode == DATA_MODE_E::DATA_MODE_SET) {
       result = SmCompareCollect(logBlock);
@@ -230,9 +223,9 @@ u32 StdNand::VerifyPage_SM(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, 
 // The compare run still outstanding, judged against the bit-error allowances; with no run outstanding there
 // is nothing to judge.
 u32 StdNand::SmCompareCollect(u32 logBlock) {
-  if (m_SmComparePending == kNoRunPending) return ALG_RES_OK;
-  const u32 page = m_SmComparePending;
-  m_SmComparePending = kNoRunPending;
+  if (m_Sm.comparePage == kNoRunPending) return ALG_RES_OK;
+  const u32 page = m_Sm.comparePage;
+  m_Sm.comparePage = kNoRunPending;
   u16 fail = m_pNandAPI->SM_VerData_GetResult();
   if (fail == 0) return ALG_RES_OK;
   fail = ProcessVerifyBitFail(logBlock, page, fail, nullptr);
@@ -256,14 +249,7 @@ void StdNand::SmCompareClear() {
 // Every page of every selected block is checked: "Verify Level" thins the verify only.
 u32 StdNand::BlankCheck_SM() {
   ose::dbgprintf("StdNand::BlankCheck_SM()\n");
-  std::optional<HostBuffer> windowBuffer;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    windowBuffer.emplace(m_FlashProgAPI_p, 2 * m_PageBytes);
-    if (windowBuffer->Get() == nullptr)
-      m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-  }
-  ImagePageInfo window;
-  BlankWindowInit(window, windowBuffer ? windowBuffer->Get() : nullptr);
+  BlankWindow blank = BlankWindowTake();
   const bool resetFailed = ResetDevice() != 0;
   if (m_FlashProgAPI_p->SysEvtChk() != 0) return ALG_RES_ABORT;
   if (resetFailed) return ALG_RES_BLANK_FAIL;
@@ -271,14 +257,13 @@ u32 StdNand::BlankCheck_SM() {
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
   {
     const u32 bytes = (m_MainWords + m_SpareWords) * (m_DataWidth / 8u);
-    HostBuffer blank(m_FlashProgAPI_p, bytes + kBlankBufferSlack);
-    if (blank.Get() == nullptr) m_FlashProgAPI_p->ExceptionThrow(ALG_ERR_SETTING, SRC_POS, "No Enough Memory!");
-    std::fill(blank.Get(), blank.Get() + bytes, 0xFF);
-    m_pNandAPI->CopyData2BRAM(blank.Get(), false, bytes);
+    const HostBuffer ones = HostMemTake<u8>(bytes + kBlankBufferSlack, "No Enough Memory!");
+    std::fill_n(ones.Get(), bytes, u8{0xFF});
+    m_pNandAPI->CopyData2BRAM(ones.Get(), false, bytes);
   }
   SmDataSetUp();
   m_pNandAPI->SM_SetSwitchMask(kBramMux, kDataFromBram);
-  u32 result = BlankCheckBlocks(window, 0, &StdNand::BlankCheckBlock_SM);
+  u32 result = BlankCheckBlocks(blank.window, 0, &StdNand::BlankCheckBlock_SM);
   m_pNandAPI->SM_ResetSwitchMask();
   if (ResetDevice() != 0) result = ALG_RES_BLANK_FAIL;
   return result;
@@ -287,14 +272,13 @@ u32 StdNand::BlankCheck_SM() {
 u32 StdNand::BlankCheckBlock_SM(u32 logBlock, u32* dieBlocks) {
   const u32 words = m_MainWords + m_SpareWords;
   for (u32 page = 0; page < m_PagesPerBlock; ++page) {
-    SmAddressSet(dieBlocks, page, false);
-    SmRunMaskSet();
+    SmRunSetUp(dieBlocks, page, false);
     m_pNandAPI->SM_DataCompareBuff8(words, false, true);
     const u8 fail = m_pNandAPI->SM_VerData_GetResult();
     if (fail == 0) continue;
     SmCompareClear();
     ose::dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(logBlock), static_cast<int>(page));
-    if (!MisCompare(DEV_OP_BLANKCHECK, fail, DeviceAddrCompute(logBlock, page), kBlank)) return ALG_RES_BLANK_FAIL;
+    if (!MisCompare(DEV_OP_BLANKCHECK, fail, DeviceAddrCompute(logBlock, page), nand::kErasedWord)) return ALG_RES_BLANK_FAIL;
   }
   return ALG_RES_OK;
 }

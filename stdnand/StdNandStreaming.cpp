@@ -110,9 +110,7 @@ u32 StdNand::QxBlock(ImagePageInfo& window, QxStream& s, u32 block) {
   }
   u32 excluded = 0;
   if (s.op == DEV_OP_VERIFY) {
-    BlockAllowancesSet(block);
-    for (u32& left : m_ErrBitsLeft)
-      left = static_cast<u32>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(block)));
+    BlockBudgetsSet(block);
     excluded = m_bb_mgr_p->QueryExpOnChipECCState(static_cast<int>(block)) != 0 ? m_SpareWords : 0;
   }
   if (s.op == DEV_OP_PROGRAM) InterleavedVerifiedSet(block, false);
@@ -123,7 +121,6 @@ u32 StdNand::QxBlock(ImagePageInfo& window, QxStream& s, u32 block) {
 u32 StdNand::QxStreamBlock(ImagePageInfo& window, QxStream& s, u32 block, u32* dieBlocks, u32 excluded) {
   GangReadCycle();
   m_pNandAPI->SM_SetSwitchMask(2, 0);
-  m_CompareMask_p.Set(m_BusCompMask);
   bool buffer1 = false;
   u32 result = ALG_RES_OK;
   for (u32 page = 0; page < m_PagesPerBlock && result == ALG_RES_OK; ++page) {
@@ -133,9 +130,6 @@ u32 StdNand::QxStreamBlock(ImagePageInfo& window, QxStream& s, u32 block, u32* d
     DATA_MODE_E mode = DATA_MODE_E::DATA_MODE_GANG;
     u8* data[MAX_SOCKET_NUM] = {};
     QxPageData(window, block, page, mode, data);
-    u32 address[5] = {};
-    GenerateDevAddr(dieBlocks, page, address);
-    m_pNandAPI->SM_SetNandAddr(address, buffer1);
     result = QxRunCollect(s, block, true, "Prog/Verify fail @ blk %d, page %d\n");
     const u32 started = QxPageStart(s, block, dieBlocks, page, mode, data, words - excluded, buffer1);
     if (result == ALG_RES_OK) result = started;
@@ -225,7 +219,7 @@ u32 StdNand::QxRunCollect(QxStream& s, u32 block, bool handle, const char* failT
 u32 StdNand::QxPageStart(QxStream& s, u32 block, u32* dieBlocks, u32 page, DATA_MODE_E mode, u8** data,
                          u32 words, bool buffer1) {
   if (mode == DATA_MODE_E::DATA_MODE_GANG) {
-    SmRunMaskSet();
+    SmRunSetUp(dieBlocks, page, buffer1);
     m_pNandAPI->QX_StartOp(s.op, words, s.bramAddr, true, s.crcPass, buffer1);
     s.runPage = page;
     return ALG_RES_OK;

@@ -1,9 +1,7 @@
-// Verify and read over processor bus cycles: the verify dispatcher and block loop, the page read set-up,
-// the gang and per-socket page compares with their bit-error allowances, and the read of the master device.
+// Verify over processor bus cycles: the verify dispatcher and block loop, the gang and per-socket page
+// compares with their bit-error allowances.
 #include <algorithm>
 #include <bitset>
-#include <cstdarg>
-#include <cstdio>
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
@@ -15,36 +13,16 @@
 namespace {
 constexpr char kSrcFile[] = "..\\stdnand.cpp";
 
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u32 kSpinAfterCommand = 10;
 constexpr u16 kNandModePerDutCompare = 0x8;
 constexpr u32 kNoBlockBudget = 0x0FFFFFFF;
-constexpr u32 kReadPhaseSetup = 1;
-constexpr u32 kReadPhaseData = 2;
-
-void EventLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void EventLog(const char* format, ...) {
-  char line[160];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  Post2EvtLog(line);
-}
 }  // namespace
 
 // --- Verify ---
 
 u32 StdNand::Verify(ImagePageInfo& window) {
   SwitchToDie(0, nullptr);
-  const DataPath path = PathChoose(&window);
-  u32 result = path == DataPath::Processor      ? Verify_Std(window)
-               : path == DataPath::StateMachine ? Verify_SM(window)
-                                                : PV_QX(window, DEV_OP_VERIFY);
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = VerifyOTP(window);
-  if (result == ALG_RES_OK && ResetDevice() != 0) result = ALG_RES_VERIFY_FAIL;
-  return result;
+  return OnDataPath(window,
+                    {&StdNand::Verify_Std, &StdNand::Verify_SM, DEV_OP_VERIFY, &StdNand::VerifyOTP, ALG_RES_VERIFY_FAIL});
 }
 
 // A read-back job verifies what the scheme reads, any other job what it programs.
@@ -100,26 +78,6 @@ u32 StdNand::VerifyPage_Std(ImagePageInfo& window, u32 logBlock, u32* dieBlocks,
   });
 }
 
-// Brings the page to the devices' data output; 1 when a busy wait stopped the operation.
-u32 StdNand::PageReadSetup(u32 logBlock, u32* dieBlocks, u32 page, u32 flags) {
-  if (!TwoByteReadGet(*m_DevParms_p))
-    return BlkAddSet(kCmdRead, true, logBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
-  const bool masked = (flags & READ_SETUP_IRQ_MASK) != 0 && (m_DevParms_p->dwDevFlags & DEVF_VERIFY_READ_IRQ_MASK) != 0;
-  const u32 irq = masked ? hw::IrqMask() : 0;
-  const bool stopped = BlkAddSet(kCmdRead, false, logBlock, dieBlocks, page, m_read_timeout, false) != 0;
-  if (!stopped) CommandCycle(kCmdReadConfirm);
-  if (masked) hw::IrqRestore(irq);
-  if (stopped) return 1;
-  if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_DEVICE, static_cast<int>(DeviceAddrCompute(logBlock, page)),
-               true) != 0)
-    return 1;
-  CommandCycle(kCmdRead);
-  if ((flags & READ_SETUP_CONFIRM_AGAIN) != 0 && (m_DevParms_p->dwCmdFlags & CMDF_READ_CONFIRM_AGAIN) != 0)
-    CommandCycle(kCmdReadConfirm);
-  hw::Spin(kSpinAfterCommand);
-  return 0;
-}
-
 // --- page compares ---
 
 u32 StdNand::PageVerifyGang(u32 logBlock, u32 page, const u8* expected, u32 words) {
@@ -143,7 +101,7 @@ u32 StdNand::PageVerifyGang(u32 logBlock, u32 page, const u8* expected, u32 word
                                m_CompareValue_p.Get());
   for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
     if (mask & (1u << dut))
-      EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", dut,
+      EvtLogF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", dut,
                static_cast<int>(out[dut] >> 24), static_cast<int>(out[dut] & 0xFFFFFF), static_cast<int>(logBlock),
                static_cast<int>(page));
   return goOn ? ALG_RES_OK : ALG_RES_VERIFY_FAIL;
@@ -189,7 +147,7 @@ u32 StdNand::PageVerifySet(u32 logBlock, u32 page, u8* const* expected, u32 word
     if (failing == 0) continue;
     for (int dut = 0; dut < MAX_SOCKET_NUM && m_ErrBitsAllowed > 0; ++dut)
       if (failing & (1u << dut))
-        EventLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", dut, counts[dut],
+        EvtLogF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", dut, counts[dut],
                  static_cast<int>(word), static_cast<int>(logBlock), static_cast<int>(page));
     if (!MisCompare(DEV_OP_VERIFY, static_cast<u8>(failing & 0xFF), DeviceAddrCompute(logBlock, page) + word, 0))
       return ALG_RES_VERIFY_FAIL;
@@ -218,7 +176,7 @@ u16 StdNand::ProcessVerifyBitFail(u32 logBlock, u32 page, u16 failMask, int* cou
 }
 
 u16 StdNand::BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 result) {
-  const int shown = 4 - dut;
+  const int shown = static_cast<int>(HostSocket(dut));
   const u16 bit = static_cast<u16>(1u << dut);
   const int blk = static_cast<int>(logBlock);
   const int pg = static_cast<int>(page);
@@ -228,72 +186,14 @@ u16 StdNand::BitErrorJudge(u32 logBlock, u32 page, int dut, u32 count, u16 resul
     ose::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", blk, pg, shown, bits);
   } else {
     result = static_cast<u16>(result | bit);
-    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors)", blk, pg, shown, bits);
+    EvtLogF("Verify blk %d page %d - fail Skt%d (%d bit-errors)", blk, pg, shown, bits);
   }
   if (m_ErrBitsLeft[dut] >= count) {
     m_ErrBitsLeft[dut] -= count;
   } else {
-    EventLog("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)", blk,
+    EvtLogF("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)", blk,
              pg, shown, bits, static_cast<int>(m_ErrBitsLeft[dut]));
     m_ErrBitsLeft[dut] = 0;
   }
   return result;
-}
-
-// --- Read ---
-
-u32 StdNand::Read(ImagePageInfo& window) {
-  const u32 end = std::min(window.beg_blk + window.num_blks, m_bb_mgr_p->NumBlocksReadGet());
-  ose::dbgprintf("StdNand::Read()  blk %d to %d\n", static_cast<int>(window.beg_blk), static_cast<int>(end) - 1);
-  m_bReadInPowerCycle = true;
-  SwitchToDie(0, nullptr);
-  CeSet(PIN_LEVEL_LOW);
-  const int master = ReadDut();
-  // A socket out of the job answers no read command: what its port shows is not its device's data.
-  u32 result = (ActiveDUTMaskGet() & (1u << master)) == 0 ? u32{ALG_RES_READ_FAIL} : u32{ALG_RES_OK};
-  // Only the master's own die pass fills the window; the other dies hold other sockets' blocks.
-  if (result == ALG_RES_OK)
-    result = ForEachBlock(
-        window.beg_blk, end, kAllBlocks, kKeepResult,
-        [&](u32 block, u32*, u32* dieBlocks) {
-          u32 pageResult = ALG_RES_OK;
-          for (u32 page = 0; page < m_PagesPerBlock && pageResult == ALG_RES_OK; ++page)
-            pageResult = ReadPage(window, block, dieBlocks, page);
-          return pageResult;
-        },
-        WalkScope{false, master});
-  if (result == ALG_RES_OK && m_pOTPInfo != nullptr) result = ReadOTP(window);
-  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
-  if (ResetDevice() != 0) result = ALG_RES_READ_FAIL;
-  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);
-  if (result == ALG_RES_OK) m_bb_mgr_p->NewImageDataNotify();
-  return result;
-}
-
-// The host names the socket a master device is read from.
-int StdNand::ReadDut() {
-  u16 dut = 1;
-  LM_Phapi::Ready().ActiveReadDUTGet(&dut);
-  return dut - 1;
-}
-
-u32 StdNand::ReadPage(ImagePageInfo& window, u32 logBlock, u32* dieBlocks, u32 page) {
-  const u32 words = m_bb_mgr_p->NumWordsReadPerPageGet(logBlock, page);
-  u8* dst = nullptr;
-  m_bb_mgr_p->PageDataGetRead(logBlock, page, dst, window);
-  if (dst == nullptr) return ALG_RES_OK;
-  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseSetup);
-  if (PageReadSetup(logBlock, dieBlocks, page, READ_SETUP_CONFIRM_AGAIN) != 0) return ALG_RES_READ_FAIL;
-  m_FlashProgAPI_p->ReadPhaseNotify(kReadPhaseData);
-  const bool wide = m_DataWidth == 16;
-  for (u32 word = 0; word < words; ++word) {
-    const u16 value = m_pNandAPI->m_pReadDataPort.Get();
-    if (wide) {
-      hw::StoreBE16(dst, value);
-      dst += 2;
-    } else {
-      *dst++ = static_cast<u8>(value);
-    }
-  }
-  return ALG_RES_OK;
 }

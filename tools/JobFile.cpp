@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bbm/BBMgr_Skip.h"
+
 namespace nandjob {
 namespace {
 using json = nlohmann::json;
@@ -145,7 +147,7 @@ const std::vector<std::string>& OperationNames() {
 
 Job DefaultJob() {
   Job job;
-  job.features["Bad block handling type"] = 1;
+  job.features["Bad block handling type"] = BBMgr_Skip::kId;
   job.operations = kDefaultOperations;
   for (auto& socket : job.sockets) socket.present = true;
   job.sockets[1].badBlocks = {3, 17};

@@ -1,5 +1,7 @@
 #pragma once
 // Byte buffers hold the target's big-endian words; never cast them to wider types.
+#include <cstring>
+
 #include "Types.h"
 
 namespace hw {
@@ -37,6 +39,37 @@ inline void StoreLE32(u8* p, u32 v) {
 }
 
 inline u16 SwapBytes16(u16 v) { return static_cast<u16>(v << 8 | v >> 8); }
+
+// Runs of big-endian bus words between a byte buffer and native words, four words a step.
+namespace detail {
+inline u64 SwapLanes16(u64 v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return v;
+#else
+  constexpr u64 kLowBytes = 0x00FF00FF00FF00FFull;
+  return (v & kLowBytes) << 8 | ((v >> 8) & kLowBytes);
+#endif
+}
+inline void CopySwapped16(void* to, const void* from, u32 words) {
+  u8* out = static_cast<u8*>(to);
+  const u8* in = static_cast<const u8*>(from);
+  u32 k = 0;
+  for (; k + 4 <= words; k += 4) {
+    u64 v;
+    std::memcpy(&v, in + 2 * k, sizeof v);
+    v = SwapLanes16(v);
+    std::memcpy(out + 2 * k, &v, sizeof v);
+  }
+  for (; k < words; ++k) {
+    u16 v;
+    std::memcpy(&v, in + 2 * k, sizeof v);
+    v = static_cast<u16>(SwapLanes16(v));
+    std::memcpy(out + 2 * k, &v, sizeof v);
+  }
+}
+}  // namespace detail
+inline void LoadBE16Run(const u8* bytes, u16* words, u32 count) { detail::CopySwapped16(words, bytes, count); }
+inline void StoreBE16Run(u8* bytes, const u16* words, u32 count) { detail::CopySwapped16(bytes, words, count); }
 inline u32 SwapBytes32(u32 v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }

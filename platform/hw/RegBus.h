@@ -28,7 +28,17 @@ class RegBus {
 };
 
 void InstallBus(RegBus* bus);  // nullptr uninstalls
-RegBus& Bus();                 // throws BusFault when none is installed
+
+namespace detail {
+extern RegBus* g_bus;
+[[noreturn]] void NoBusInstalled();
+}  // namespace detail
+
+// Inline: every register access of the algorithm comes through here.
+inline RegBus& Bus() {  // throws BusFault when none is installed
+  if (detail::g_bus == nullptr) detail::NoBusInstalled();
+  return *detail::g_bus;
+}
 
 u32 ReadSpr(u32 spr);
 constexpr u32 kSprImmr = 638;  // internal memory map base

@@ -1,5 +1,6 @@
 #include "sim/Board.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "hw/ByteOrder.h"
@@ -18,6 +19,10 @@ constexpr u32 kPerDutAleBit = 1u << 5;  // A5
 constexpr u32 kNandPerDutCE = 0x100;
 constexpr u32 kNandPerDutCompare = 0x8;
 constexpr u32 kPinCtrl2Bits = 0x00FF;
+// Gang data cycles held back at once: reads fetch ahead from the fewest words up to the most, doubling while
+// the processor keeps reading.
+constexpr u32 kFewestFetched = 32;
+constexpr u32 kMostHeld = 4096;
 
 // An empty socket: nothing answers, the data lines float high and R/B# is pulled up.
 class EmptySocket : public SocketDevice {
@@ -27,6 +32,11 @@ class EmptySocket : public SocketDevice {
   u16 ReadCycle() override { return 0xFFFF; }
   bool Ready() override { return true; }
   void PowerSet(bool) override {}
+  u32 PeekData(u16* words, u32 count) override {
+    std::fill(words, words + count, u16{0xFFFF});
+    return count;
+  }
+  bool SettlesBeforeInspection() const override { return true; }  // nothing to inspect
 };
 EmptySocket g_emptySocket;
 
@@ -38,6 +48,11 @@ std::string Hex(u32 v) {
 
 bool IsReadOnlyIndex(u32 index) {
   return index == FpgaMap::kVersion || (index >= FpgaMap::kFirstReadBack && index < FpgaMap::kFirstReadBack + 4);
+}
+
+// The read-back registers are the board's own: reading them leaves held data cycles held.
+bool IsReadBack(u32 addr) {
+  return addr >= FpgaMap::RegAddr(FpgaMap::kFirstReadBack) && addr < FpgaMap::RegAddr(FpgaMap::kFirstReadBack + 4);
 }
 }  // namespace
 
@@ -91,26 +106,55 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
       m_bram0(FpgaMap::kBRAMBytes),
       m_bram3(FpgaMap::kBRAMBytes),
       m_nandAddr(4 * FpgaMap::kNandAddrWords),
-      m_pageRam(FpgaMap::kPageRamBytes) {
+      m_pageRam(FpgaMap::kPageRamBytes),
+      m_holdable(0xF) {
   m_dev.fill(&g_emptySocket);
+  m_held.nextFetch = kFewestFetched;
+  m_held.reads.resize(kDuts * kMostHeld);
   SetFpga(fpga);
 }
 
+Board::~Board() {
+  for (SocketDevice* dev : m_dev)
+    if (dev != &g_emptySocket) dev->HeldBy(nullptr);
+}
+
 void Board::SetFpga(const FpgaConfig& fpga) {
+  Settle();
   m_fpga = fpga;
   m_reg[FpgaMap::kVersion] = static_cast<u32>(fpga.revision) << 24 | fpga.version;
   UpdateLineMasks();
 }
 
-void Board::AttachDevice(int dut, SocketDevice* device) { m_dev.at(dut) = device != nullptr ? device : &g_emptySocket; }
+void Board::AttachDevice(int dut, SocketDevice* device) {
+  Settle();
+  SocketDevice*& slot = m_dev.at(dut);
+  if (slot != &g_emptySocket) slot->HeldBy(nullptr);
+  slot = device != nullptr ? device : &g_emptySocket;
+  if (slot != &g_emptySocket) slot->HeldBy(this);
+  const u8 bit = static_cast<u8>(1u << dut);
+  m_holdable = slot->SettlesBeforeInspection() ? m_holdable | bit : m_holdable & ~bit;
+}
+
+// A device going away takes its held cycles with it; nothing can look at them any more.
+void Board::Forget(const SocketDevice* device) {
+  for (int dut = 0; dut < kDuts; ++dut) {
+    if (m_dev[dut] != device) continue;
+    m_held.duts &= static_cast<u8>(~(1u << dut));
+    m_dev[dut] = &g_emptySocket;
+    m_holdable |= static_cast<u8>(1u << dut);
+  }
+}
 
 void Board::PinLevelSet(u32 pin, u32 level) {
+  Settle();
   for (const auto& [cePin, die] : m_fpga.cePins)
     if (cePin == pin)
       for (SocketDevice* dev : m_dev) dev->SetChipEnable(die, level == 0);
 }
 
 void Board::SupplySet(bool on) {
+  Settle();
   for (SocketDevice* dev : m_dev) dev->PowerSet(on);
 }
 
@@ -125,12 +169,14 @@ void Board::SetTimer(u16 value, u16 stepPerRead) {
 }
 
 void Board::SetDutActive(int dut, bool active) {
+  Settle();
   const u32 bit = 1u << (FpgaMap::kActiveDutShift + dut);
   u32& ctrl = m_reg[FpgaMap::kSocketCtrl];
   ctrl = active ? (ctrl | bit) : (ctrl & ~bit);
 }
 
 void Board::SetReadDut(int dut) {
+  Settle();
   u32& ctrl = m_reg[FpgaMap::kSocketCtrl];
   ctrl = (ctrl & ~(3u << FpgaMap::kReadDutShift)) | (static_cast<u32>(dut) & 3) << FpgaMap::kReadDutShift;
 }
@@ -153,29 +199,92 @@ void Board::DutWrite(u8 duts, bool cle, bool ale, u16 value) {
 
 void Board::GangWrite(u16 value) {
   m_gangLast = value;
+  if (m_held.kind == HeldRun::Kind::Write) return HoldWrite(value);
+  Settle();
   const u32 ctrl = m_reg[FpgaMap::kCtrl];
   const bool cle = (ctrl & m_cleBit) != 0;
   const bool ale = (ctrl & m_aleBit) != 0;
   const u32 ownData = m_reg[FpgaMap::kDutWriteEnable];
   const u8 active = ActiveDuts();
+  if (!cle && !ale && active != 0 && (active & (ownData | ~m_holdable)) == 0) {
+    m_held.kind = HeldRun::Kind::Write;
+    m_held.duts = active;
+    return HoldWrite(value);
+  }
   for (int dut = 0; dut < kDuts; ++dut)
     if (active & (1u << dut))
       m_dev[dut]->WriteCycle(cle, ale, (ownData & (1u << dut)) ? static_cast<u16>(m_reg[dut]) : value);
 }
 
+void Board::HoldWrite(u16 value) {
+  m_held.writes.push_back(value);
+  if (m_held.writes.size() == kMostHeld) DeliverHeld();
+}
+
 u16 Board::GangRead() {
+  if (m_held.kind != HeldRun::Kind::Read && !StartHeldRead()) return GangReadCycle();
+  const u16* const words = m_held.reads.data() + m_held.taken;
+  const u16 values[kDuts] = {words[0], words[kMostHeld], words[2 * kMostHeld], words[3 * kMostHeld]};
+  const u16 mismatch = ReadBackCompare(m_held.duts, values);
+  if (++m_held.taken == m_held.fetched) DeliverHeld();
+  return mismatch;
+}
+
+// Kept out of the held path, which carries nearly every gang read.
+[[gnu::noinline]] bool Board::StartHeldRead() {
+  Settle();
+  return FetchAhead(ActiveDuts());
+}
+
+[[gnu::noinline]] u16 Board::GangReadCycle() {
+  const u8 active = ActiveDuts();
+  u16 values[kDuts] = {};
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (active & (1u << dut)) values[dut] = m_dev[dut]->ReadCycle();
+  return ReadBackCompare(active, values);
+}
+
+// The active sockets' words into their read-back registers; a bit set for each that differs under the mask.
+u16 Board::ReadBackCompare(u8 active, const u16 values[kDuts]) {
   const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
   const u32 care = ~m_compareMask & 0xFFFF;
-  const u8 active = ActiveDuts();
   u16 mismatch = 0;
   for (int dut = 0; dut < kDuts; ++dut) {
     if ((active & (1u << dut)) == 0) continue;
-    const u16 value = m_dev[dut]->ReadCycle();
-    m_reg[FpgaMap::kFirstReadBack + dut] = value;
+    m_reg[FpgaMap::kFirstReadBack + dut] = values[dut];
     const u32 expected = perDutCompare ? m_reg[dut] : m_compare;
-    if ((value ^ expected) & care) mismatch |= static_cast<u16>(1u << dut);
+    if ((values[dut] ^ expected) & care) mismatch |= static_cast<u16>(1u << dut);
   }
   return mismatch;
+}
+
+// The words every active socket has ready as plain data output, as far as they all go.
+bool Board::FetchAhead(u8 active) {
+  if (active == 0 || (active & ~m_holdable) != 0) return false;
+  u32 count = m_held.nextFetch;
+  for (int dut = 0; dut < kDuts && count > 0; ++dut)
+    if (active & (1u << dut)) count = m_dev[dut]->PeekData(&m_held.reads[dut * kMostHeld], count);
+  if (count == 0) return false;
+  m_held.kind = HeldRun::Kind::Read;
+  m_held.duts = active;
+  m_held.taken = 0;
+  m_held.fetched = count;
+  return true;
+}
+
+// The sockets take the held cycles: the writes, or as many reads as the processor made.
+void Board::DeliverHeld() {
+  const HeldRun::Kind kind = m_held.kind;
+  m_held.kind = HeldRun::Kind::None;
+  for (int dut = 0; dut < kDuts; ++dut) {
+    if ((m_held.duts & (1u << dut)) == 0) continue;
+    if (kind == HeldRun::Kind::Write)
+      m_dev[dut]->WriteData(m_held.writes.data(), static_cast<u32>(m_held.writes.size()));
+    else if (m_held.taken > 0)
+      m_dev[dut]->SkipData(m_held.taken);
+  }
+  if (kind == HeldRun::Kind::Read) m_held.nextFetch = std::clamp(2 * m_held.taken, kFewestFetched, kMostHeld);
+  m_held.writes.clear();
 }
 
 u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kReadDutShift) & 3]->ReadCycle(); }
@@ -193,6 +302,7 @@ void Board::ControlWrite(u32 value) {
 u16 Board::Read16(u32 addr) {
   ++m_accesses;
   if (addr == FpgaMap::kGangPort) return static_cast<u16>(Checked(addr, GangRead()));
+  if (!IsReadBack(addr)) Settle();
   if (addr == FpgaMap::kReadPort) return static_cast<u16>(Checked(addr, SingleRead()));
   if (addr == FpgaMap::kTimer) {
     const u16 now = m_timer;
@@ -208,6 +318,11 @@ u16 Board::Read16(u32 addr) {
 void Board::Write16(u32 addr, u16 value) {
   ++m_accesses;
   if (addr == FpgaMap::kGangPort) return GangWrite(value);
+  if (addr == FpgaMap::kComparePort) {  // written before every word of a compare
+    m_compare = value;
+    return;
+  }
+  Settle();
   u32 width = 0;
   u32* cell = CellAt(addr, &width);
   if (cell == nullptr || width != 16) Fault("16-bit write", addr);
@@ -219,6 +334,7 @@ void Board::Write16(u32 addr, u16 value) {
 
 u32 Board::Read32(u32 addr) {
   ++m_accesses;
+  Settle();
   if (const u8* ram = RamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
   if (addr == FpgaMap::kSMCtrl) return Checked(addr, SmControlRead());
@@ -237,6 +353,7 @@ u32 Board::Read32(u32 addr) {
 
 void Board::Write32(u32 addr, u32 value) {
   ++m_accesses;
+  Settle();
   if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);
   if (addr == FpgaMap::kSMCtrl) return SmControlWrite(value);
@@ -325,6 +442,7 @@ u32 Board::Peek(u32 addr) const {
 }
 
 void Board::Poke(u32 addr, u32 value) {
+  Settle();
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);
   if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
   u32 width = 0;

@@ -112,18 +112,23 @@ struct FpgaConfig {
   bool HasSecondBRAM() const { return !IsStreaming() && revision >= 4; }
 };
 
-class Board : public hw::RegBus {
+class Board : public hw::RegBus, public CycleHolder {
  public:
   static constexpr int kDuts = 4;
 
   explicit Board(BoardType type = BoardType::ChipSelect3, const FpgaConfig& fpga = FpgaConfig());
   explicit Board(const FpgaConfig& fpga) : Board(BoardType::ChipSelect3, fpga) {}
+  ~Board() override;
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
 
   u16 Read16(u32 addr) override;
   void Write16(u32 addr, u16 value) override;
   u32 Read32(u32 addr) override;
   void Write32(u32 addr, u32 value) override;
   u32 ReadSpr(u32 spr) override;
+  void SettleCycles() override { Settle(); }
+  void Forget(const SocketDevice* device) override;
 
   // --- configuration ---
   void SetFpga(const FpgaConfig& fpga);
@@ -177,6 +182,27 @@ class Board : public hw::RegBus {
     const std::vector<u8>* image = nullptr;
     u64 streamPos = 0;
   };
+  // Gang data cycles held back so each socket takes them in one call: data writes the processor made, or the
+  // words the sockets would read next, fetched ahead and handed out as the processor reads. Settled before
+  // any other access reaches a socket and before a device is inspected, so every device's time, counts and
+  // contents are as they would be cycle by cycle.
+  struct HeldRun {
+    enum class Kind : u8 { None, Write, Read };
+    Kind kind = Kind::None;
+    u8 duts = 0;
+    u32 taken = 0;    // read: words the processor has read
+    u32 fetched = 0;  // read: words fetched ahead
+    u32 nextFetch = 0;
+    std::vector<u16> writes;
+    std::vector<u16> reads;  // read: each DUT's words in turn, a run's room apart
+  };
+  void Settle() {
+    if (m_held.kind != HeldRun::Kind::None) DeliverHeld();
+  }
+  void DeliverHeld();
+  void HoldWrite(u16 value);
+  bool FetchAhead(u8 active);
+
   // Where a 32-bit RAM access lands: the byte array and the offset in it, or nullptr.
   u8* RamAt(u32 addr);
   const u8* RamAt(u32 addr) const { return const_cast<Board*>(this)->RamAt(addr); }
@@ -187,6 +213,9 @@ class Board : public hw::RegBus {
 
   // Bus cycles on the sockets.
   u16 GangRead();
+  bool StartHeldRead();
+  u16 GangReadCycle();
+  u16 ReadBackCompare(u8 active, const u16 values[kDuts]);
   void GangWrite(u16 value);
   u16 SingleRead();
   void ControlWrite(u32 value);
@@ -223,6 +252,8 @@ class Board : public hw::RegBus {
   u16 m_timer = 0, m_timerStep = 1;
   u32 m_stuckAddr = 0, m_stuckMask = 0;
   u64 m_accesses = 0;
+  u8 m_holdable = 0;  // DUTs whose device settles held cycles before it is inspected
+  HeldRun m_held;
 };
 
 // Installs the board on the register bus for the lifetime of the guard.

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "NandCommands.h"
 #include "hw/ByteOrder.h"
 #include "sim/Board.h"
 
@@ -29,8 +30,8 @@ constexpr u32 kAddrSetWords = 8;
 constexpr u32 kReadyPolls = 1u << 20;
 constexpr u8 kStatusFail = 0x01;
 
-constexpr u8 kCmdRead = 0x00, kCmdReadConfirm = 0x30, kCmdProgram = 0x80, kCmdProgramConfirm = 0x10,
-             kCmdStatus = 0x70;
+constexpr u8 kCmdRead = nand::kCmdRead, kCmdReadConfirm = nand::kCmdReadConfirm, kCmdProgram = nand::kCmdProgram,
+             kCmdProgramConfirm = nand::kCmdProgramConfirm, kCmdStatus = nand::kCmdReadStatus;
 
 constexpr u32 kMsBusy = 0x400;
 constexpr u32 kMsErrors = 0x3800;

@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "NandCommands.h"
 #include "hw/ByteOrder.h"
 
 namespace sim {
 
 namespace {
 
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdReadId = 0x90;
-constexpr u8 kCmdStatus = 0x70;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdReadSpare = 0x50;
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u8 kCmdErase = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
+constexpr u8 kCmdReset = nand::kCmdReset;
+constexpr u8 kCmdReadId = nand::kCmdReadId;
+constexpr u8 kCmdStatus = nand::kCmdReadStatus;
+constexpr u8 kCmdRead = nand::kCmdRead;
+constexpr u8 kCmdReadConfirm = nand::kCmdReadConfirm;
+constexpr u8 kCmdReadSpare = nand::kCmdReadSpare;
+constexpr u8 kCmdProgram = nand::kCmdProgram;
+constexpr u8 kCmdProgramConfirm = nand::kCmdProgramConfirm;
+constexpr u8 kCmdErase = nand::kCmdEraseSetup;
+constexpr u8 kCmdEraseConfirm = nand::kCmdEraseConfirm;
 
 constexpr u16 kStatusNotProtected = 0x80;
 constexpr u16 kStatusReady = 0x60;  // ready and array ready
@@ -276,7 +277,11 @@ void NandDie::ApplyBitFlips(u32 block, u32 page) {
 u32 NandDie::DataInRun(const u16* words, u32 count) {
   if (!PlainDataIn()) return 0;
   const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) StoreUnit(m_column + k, words[k]);
+  u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    hw::StoreBE16Run(at, words, run);
+  else
+    for (u32 k = 0; k < run; ++k) at[k] = static_cast<u8>(words[k]);
   m_column += run;
   return run;
 }
@@ -433,9 +438,20 @@ void NandDie::PowerOff() {
 // --- data output ---
 
 u32 NandDie::DataOutRun(u16* words, u32 count) {
-  if (!PlainDataOut()) return 0;
-  const u32 run = std::min(count, m_units - m_column);
-  for (u32 k = 0; k < run; ++k) words[k] = NextWord();
+  const u32 run = words != nullptr ? PeekOutRun(words, count) : PlainOutRun(count);
+  m_column += run;
+  return run;
+}
+
+u32 NandDie::PlainOutRun(u32 count) const { return PlainDataOut() ? std::min(count, m_units - m_column) : 0; }
+
+u32 NandDie::PeekOutRun(u16* words, u32 count) const {
+  const u32 run = PlainOutRun(count);
+  const u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
+  if (m_wide)
+    hw::LoadBE16Run(at, words, run);
+  else
+    for (u32 k = 0; k < run; ++k) words[k] = at[k];
   return run;
 }
 

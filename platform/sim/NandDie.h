@@ -64,7 +64,9 @@ class NandDie {
   // The leading words of a run that are plain page-register traffic (the cases above): taken at once, their
   // count returned; the caller takes the rest word by word.
   u32 DataInRun(const u16* words, u32 count);
-  u32 DataOutRun(u16* words, u32 count);
+  u32 DataOutRun(u16* words, u32 count);  // words null: the run is taken and its words dropped
+  // The words DataOutRun would take, left in the page register.
+  u32 PeekOutRun(u16* words, u32 count) const;
   // One sample of R/B#: true when ready.
   bool PollReady();
   void PowerOff();
@@ -113,6 +115,7 @@ class NandDie {
   void DataInOther();
   u16 DataOutOther();
   bool PlainDataIn() const { return m_phase == Phase::ProgramData && m_column < m_units; }
+  u32 PlainOutRun(u32 count) const;  // how many of count words are plain data output
   bool PlainDataOut() const {
     return m_output == Output::Data && m_column < m_units && !Busy() && m_phase == Phase::Idle;
   }
@@ -122,10 +125,8 @@ class NandDie {
     else
       m_reg[column] = static_cast<u8>(value);
   }
-  u16 NextWord() {
-    const u32 column = m_column++;
-    return m_wide ? hw::LoadBE16(m_reg + 2 * column) : m_reg[column];
-  }
+  u16 WordAt(u32 column) const { return m_wide ? hw::LoadBE16(m_reg + 2 * column) : m_reg[column]; }
+  u16 NextWord() { return WordAt(m_column++); }
   u16 StatusByte(bool ready) const;
   u16 IdByte();
   u32 DeviceBlock(u32 block) const { return m_firstBlock + block; }

@@ -75,14 +75,30 @@ void NandPackage::WriteData(const u16* words, u32 count) {
   SocketDevice::WriteData(words + done, count - done);
 }
 
-void NandPackage::ReadData(u16* words, u32 count) {
+void NandPackage::ReadData(u16* words, u32 count) { TakeData(words, count); }
+
+void NandPackage::SkipData(u32 count) { TakeData(nullptr, count); }
+
+void NandPackage::TakeData(u16* words, u32 count) {
   u32 done = 0;
   if (Answering() && m_selected.size() == 1) {
     done = m_selected.front()->DataOutRun(words, count);
     m_state.nowNs += u64{done} * m_config.timings.cycleNs;
     m_state.stats.dataOutCycles += done;
   }
-  SocketDevice::ReadData(words + done, count - done);
+  for (; done < count; ++done) {
+    const u16 word = ReadCycle();
+    if (words != nullptr) words[done] = word;
+  }
+}
+
+// A package with no die answering reads floating lines; a lone die hands out its plain data output.
+u32 NandPackage::PeekData(u16* words, u32 count) {
+  if (!Answering() || m_selected.empty()) {
+    std::fill(words, words + count, Floating());
+    return count;
+  }
+  return m_selected.size() == 1 ? m_selected.front()->PeekOutRun(words, count) : 0;
 }
 
 bool NandPackage::Ready() {
@@ -118,10 +134,12 @@ std::vector<u8> Bytes(const PageRef& content, u32 size) {
 }  // namespace
 
 std::vector<u8> NandPackage::ReadPageRaw(u32 block, u32 page) const {
+  SettleHeldCycles();
   return Bytes(m_dies[DieIndex(block, page)]->Page(DieBlock(block), page), m_config.geometry.PageBytes());
 }
 
 void NandPackage::WritePageRaw(u32 block, u32 page, const std::vector<u8>& bytes) {
+  SettleHeldCycles();
   const u32 size = m_config.geometry.PageBytes();
   if (bytes.size() > size) throw std::out_of_range("more bytes than a page holds");
   std::vector<u8> content(size, 0xFF);
@@ -130,6 +148,7 @@ void NandPackage::WritePageRaw(u32 block, u32 page, const std::vector<u8>& bytes
 }
 
 bool NandPackage::IsPageErased(u32 block, u32 page) const {
+  SettleHeldCycles();
   return !m_dies[DieIndex(block, page)]->Page(DieBlock(block), page);
 }
 
@@ -149,6 +168,7 @@ std::vector<PageId> NandPackage::NonErasedPages() const {
 }
 
 void NandPackage::DumpRaw(std::ostream& out) const {
+  SettleHeldCycles();
   const NandGeometry& g = m_config.geometry;
   const std::vector<char> erased(g.PageBytes(), static_cast<char>(0xFF));
   for (u32 block = 0; block < g.Blocks(); ++block) {
@@ -161,12 +181,16 @@ void NandPackage::DumpRaw(std::ostream& out) const {
 }
 
 std::vector<u8> NandPackage::ReadOtpRaw(u32 block, u32 page) const {
+  SettleHeldCycles();
   const NandDie& die = *m_dies[DieIndex(block, page)];
   if (!die.HasOtpPage(DieBlock(block), page))
     throw std::out_of_range("no OTP page " + std::to_string(page) + " in block " + std::to_string(block));
   return Bytes(die.OtpPage(DieBlock(block), page), m_config.geometry.PageBytes());
 }
 
-void NandPackage::MarkBlockBad(u32 block) { m_dies[DieIndex(block, 0)]->ApplyBadMark(DieBlock(block)); }
+void NandPackage::MarkBlockBad(u32 block) {
+  SettleHeldCycles();
+  m_dies[DieIndex(block, 0)]->ApplyBadMark(DieBlock(block));
+}
 
 }  // namespace sim

@@ -23,6 +23,7 @@ class NandPackage : public SocketDevice {
  public:
   // Throws std::invalid_argument when the configuration describes no device.
   explicit NandPackage(NandConfig config = NandConfig::Default(), std::shared_ptr<PagePool> pool = PagePool::Shared());
+  ~NandPackage() override { SettleHeldCycles(); }
   NandPackage(const NandPackage&) = delete;
   NandPackage& operator=(const NandPackage&) = delete;
 
@@ -33,18 +34,37 @@ class NandPackage : public SocketDevice {
   void PowerSet(bool on) override;
   void WriteData(const u16* words, u32 count) override;
   void ReadData(u16* words, u32 count) override;
+  void SkipData(u32 count) override;
+  u32 PeekData(u16* words, u32 count) override;
+  // Every look at the package below settles the cycles its board holds back first.
+  bool SettlesBeforeInspection() const override { return true; }
 
   const NandConfig& Config() const { return m_config; }
 
   // What a real device would have rejected, as "die N: what" lines (the first 256 in full).
-  const std::vector<std::string>& Violations() const { return m_state.log.Entries(); }
-  u64 ViolationCount() const { return m_state.log.Count(); }
-  void ClearViolations() { m_state.log.Clear(); }
+  const std::vector<std::string>& Violations() const {
+    SettleHeldCycles();
+    return m_state.log.Entries();
+  }
+  u64 ViolationCount() const {
+    SettleHeldCycles();
+    return m_state.log.Count();
+  }
+  void ClearViolations() {
+    SettleHeldCycles();
+    m_state.log.Clear();
+  }
 
   // How long the real device would have taken so far: bus cycles, and every array operation up to the poll
   // that sees it end (operations of different dies overlap).
-  u64 DeviceTimeNs() const { return m_state.nowNs; }
-  const NandStats& Stats() const { return m_state.stats; }
+  u64 DeviceTimeNs() const {
+    SettleHeldCycles();
+    return m_state.nowNs;
+  }
+  const NandStats& Stats() const {
+    SettleHeldCycles();
+    return m_state.stats;
+  }
 
   // Contents by device block: main area then spare area, erased bytes 0xFF. Throws std::out_of_range on an
   // address the device does not have.
@@ -64,6 +84,7 @@ class NandPackage : public SocketDevice {
   bool Answering() const { return m_powered && !m_config.faults.missing; }
   u16 Floating() const { return m_config.geometry.dataWidth == 16 ? 0xFFFF : 0x00FF; }
   u32 DieIndex(u32 block, u32 page) const;  // of a device page; throws when there is none
+  void TakeData(u16* words, u32 count);  // words null: dropped
   u32 DieBlock(u32 block) const { return block % m_config.geometry.blocksPerDie; }
 
   const NandConfig m_config;

@@ -6,9 +6,24 @@
 
 namespace sim {
 
+class SocketDevice;
+
+// Whoever drives a socket and may hold its data cycles back: settles them before the device is looked at, and
+// lets go of a device that goes away.
+class CycleHolder {
+ public:
+  virtual void SettleCycles() = 0;
+  virtual void Forget(const SocketDevice* device) = 0;
+
+ protected:
+  ~CycleHolder() = default;
+};
+
 class SocketDevice {
  public:
-  virtual ~SocketDevice() = default;
+  virtual ~SocketDevice() {
+    if (m_holder != nullptr) m_holder->Forget(this);
+  }
   // CE# of one die: active = driven low.
   virtual void SetChipEnable(u32 die, bool active) = 0;
   // One WE# strobe with CLE and ALE as given; the dies whose CE is active take it.
@@ -26,6 +41,29 @@ class SocketDevice {
   virtual void ReadData(u16* words, u32 count) {
     for (u32 k = 0; k < count; ++k) words[k] = ReadCycle();
   }
+  // count read cycles whose words nobody keeps.
+  virtual void SkipData(u32 count) {
+    for (u32 k = 0; k < count; ++k) ReadCycle();
+  }
+  // The leading words, up to count, that the next ReadData would take as plain data output, copied without
+  // strobing anything; 0 when the next read must go cycle by cycle.
+  virtual u32 PeekData(u16* words, u32 count) {
+    (void)words;
+    (void)count;
+    return 0;
+  }
+
+  // A device that settles its holder's cycles before it is inspected lets the holder keep runs back.
+  virtual bool SettlesBeforeInspection() const { return false; }
+  void HeldBy(CycleHolder* holder) { m_holder = holder; }
+
+ protected:
+  void SettleHeldCycles() const {
+    if (m_holder != nullptr) m_holder->SettleCycles();
+  }
+
+ private:
+  CycleHolder* m_holder = nullptr;
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "bbm/BBMgr_Skip.h"
 
 namespace {
 using nandjob::Job;
@@ -16,7 +17,7 @@ using nandjob::JobSession;
 // The job file's device override alone, every socket filled, the generated 32-block image.
 Job DeviceJob(u32 blocks) {
   Job job = nandjob::ParseJobText("{\"device\": {\"blocks\": " + std::to_string(blocks) + "}}", "job.json");
-  job.features["Bad block handling type"] = 1;
+  job.features["Bad block handling type"] = BBMgr_Skip::kId;
   return job;
 }
 

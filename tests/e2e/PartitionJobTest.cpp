@@ -91,6 +91,26 @@ TEST_P(PartitionSchemeJob, EachSocketHoldsEachPartitionOnItsGoodBlocks) {
   for (int dut = 0; dut < 4; ++dut) ExpectPartitionLayout(session, job, dut);
 }
 
+// Blocks outside every partition have no physical block: the read takes the device's block of that number.
+TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetweenThem) {
+  nandjob::Job job = std::string(GetParam()) == "QMP" ? QmpJob() : SmpJob();
+  job.operations.push_back("read");
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  sim::NandPackage& master = *session.programmer().Device(0);
+  std::set<u32> data;
+  for (const Partition& part : kPartitions)
+    for (u32 k = 0; k < part.length; ++k) data.insert(part.start + k);
+  ASSERT_GE(outcome.readImage.size(), static_cast<std::size_t>(kBlocks) * kPages * kPageBytes);
+  for (u32 block = 0; block < kBlocks; ++block)
+    for (u32 p = 0; p < kPages; ++p)
+      ASSERT_EQ(ImagePage(outcome.readImage, block, p),
+                data.count(block) != 0 ? ImagePage(image, block, p) : master.ReadPageRaw(block, p))
+          << "block " << block << " page " << p;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::Values("QMP", "SMP"));
 
 }  // namespace

@@ -119,4 +119,51 @@ TEST_F(GangJobTest, StateMachinePathReportsExactlyTheFlippedSocketAndBit) {
   for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
 }
 
+// The board hands data cycles to the sockets a run at a time; a device looked at in the middle of a run, with
+// no other access in between, shows every cycle the processor has made so far and no more.
+TEST_F(GangJobTest, ADeviceLookedAtMidRunShowsEveryDataCycleSoFar) {
+  constexpr u32 kWritten = 100;
+  constexpr u32 kRead = 3;  // short of the flipped word
+  const u64 cycleNs = sim::NandConfig::Default().timings.cycleNs;
+  Command(0x80);
+  Address(Row());
+  const u64 before = packages[0]->DeviceTimeNs();
+  api->DataWriteBuff16(page.data(), kWritten);
+  EXPECT_EQ(packages[0]->Stats().dataInCycles, kWritten);
+  EXPECT_EQ(packages[0]->DeviceTimeNs(), before + kWritten * cycleNs);
+  api->DataWriteBuff16(page.data() + 2 * kWritten, kWords - kWritten);
+  Command(0x10);
+  ASSERT_EQ(WaitReady(), 0);
+
+  Command(0x00);
+  Address(Row());
+  Command(0x30);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  const u64 readsBefore = packages[3]->Stats().dataOutCycles;
+  EXPECT_EQ(api->DataCompareBuff16(page.data(), kRead), 0u);
+  EXPECT_EQ(packages[3]->Stats().dataOutCycles, readsBefore + kRead);
+  EXPECT_EQ(api->DataCompareBuff16(page.data() + 2 * kRead, kWords - kRead), 1u << kFlippedDut);
+  for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
+}
+
+// A device that goes away while the board holds its cycles leaves an empty socket; the others read on.
+TEST_F(GangJobTest, ADeviceGoneMidRunLeavesAnEmptySocket) {
+  Command(0x80);
+  Address(Row());
+  api->DataWriteBuff16(page.data(), kWords);
+  Command(0x10);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  Address(Row());
+  Command(0x30);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  EXPECT_EQ(api->DataCompareBuff16(page.data(), 3), 0u);
+  packages[1].reset();
+  hw::Reg16(host.CompareMaskAddrGet()).Set(0);
+  EXPECT_EQ(api->DataCompareBuff16(page.data() + 6, kWords - 3), 1u << 1 | 1u << kFlippedDut);
+  EXPECT_EQ(board.PeekReg(sim::FpgaMap::kFirstReadBack + 1), 0xFFFFu);
+}
+
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(Writes, NewBadBlocksAreWrittenOnceWithTheSchemesPage) {
   nandAlg.m_NumBlocksToMark[0] = 2;
   nandAlg.m_NumBlocksToMark[1] = 2;
   nandAlg.m_MarkPageCount = 1;
-  std::fill(nandAlg.m_pMarkPageBuf, nandAlg.m_pMarkPageBuf + 2112, u8{0x00});
+  std::fill(nandAlg.m_pMarkPageBuf.Get(), nandAlg.m_pMarkPageBuf.Get() + 2112, u8{0x00});
   nandAlg.m_pInitialBadBlockInfo = new u8[kBlocks]();
   nandAlg.m_pInitialBadBlockInfo[6] = 0x2;  // already bad on DUT 1
   nandAlg.WriteNewBadBlocks();

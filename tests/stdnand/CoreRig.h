@@ -7,6 +7,7 @@
 
 #include "HostFixture.h"
 #include "ProgrammerFixture.h"
+#include "bbm/BBMgr_Skip.h"
 #include "device/DeviceFile.h"
 #include "stdnand/StdNand.h"
 
@@ -78,7 +79,7 @@ class CoreRig : public ProgrammerFixture {
   // The programmer with these sockets, the host's scheme "Skip Bad Blocks", and the algorithm on it.
   TestNand& Start(const sim::ProgrammerConfig& config) {
     Build(config);
-    host().SetFeature("Bad block handling type", 1);
+    host().SetFeature("Bad block handling type", BBMgr_Skip::kId);
     alg = TestNand::Create(&parms, &nand);
     alg->ProgApiPtrSet(&host());
     return *alg;

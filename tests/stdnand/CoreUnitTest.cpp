@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoreRig.h"
+#include "bbm/BBMgr_None.h"
 #include "device/AlgoCreate.h"
 #include "device/ModuleConfig.h"
 
@@ -226,10 +227,10 @@ TEST_F(Settings, ASecondInitializeKeepsTheSchemeButReadsItsNumberAgain) {
   TestNand& nandAlg = StartAll();
   nandAlg.Initialize();
   BadBlockMgr* scheme = nandAlg.Scheme();
-  host().SetFeature("Bad block handling type", 0);
+  host().SetFeature("Bad block handling type", BBMgr_None::kId);
   nandAlg.Initialize();
   EXPECT_EQ(nandAlg.Scheme(), scheme);
-  EXPECT_EQ(nandAlg.m_BBSchemeId, 0u);
+  EXPECT_EQ(nandAlg.m_BBSchemeId, BBMgr_None::kId);
 }
 
 TEST_F(Settings, SeveralDiesNeedADieTable) {

@@ -11,6 +11,7 @@
 #include "HostFixture.h"
 #include "ImagePageInfo.h"
 #include "SmallDeviceRig.h"
+#include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SchemeRegistration.h"
 #include "device/DeviceFile.h"
@@ -643,7 +644,8 @@ TEST_P(BadBlockEraseTest, OnlyTheSchemeWithoutBadBlockHandlingErasesBadBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, BadBlockEraseTest,
-                         ::testing::Values(BadBlockEraseCase{0, true}, BadBlockEraseCase{1, false}));
+                         ::testing::Values(BadBlockEraseCase{BBMgr_None::kId, true},
+                                           BadBlockEraseCase{BBMgr_Skip::kId, false}));
 
 TEST_F(DataPathTest, FullEraseAsksTheHostOnlyForImageBlocks) {
   Job job;

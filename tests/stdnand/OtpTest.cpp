@@ -31,7 +31,7 @@ class OtpTest : public CoreRig {
     device.otp.readConfirm = true;
     device.busyPolls.read = 0;  // the OTP read waits by time, which the simulated die does not count
     Build(sim::ProgrammerConfig::AllSockets(device));
-    host().SetFeature("Bad block handling type", 1);
+    host().SetFeature("Bad block handling type", BBMgr_Skip::kId);
     const u32 blockWords = nand.dwPagesPerBlock * (nand.dwMainWords + nand.dwSpareWords);
     sectors.clear();
     for (u32 b = 0; b < kBlocks; ++b) sectors.push_back({b * blockWords, b * blockWords + blockWords - 1});

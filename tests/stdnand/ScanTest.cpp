@@ -128,7 +128,7 @@ class ProbeScheme : public BBMgr_Skip {
 };
 
 constexpr u32 kProbeSchemeId = 9101;
-constexpr u32 kMarkBadBlockSchemeId = 88;
+constexpr u32 kMarkBadBlockSchemeId = StdNand::kMarkBadBlockScheme;
 }  // namespace
 
 namespace probe {

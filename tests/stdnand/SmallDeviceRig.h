@@ -9,6 +9,7 @@
 
 #include "ImagePageInfo.h"
 #include "ProgrammerFixture.h"
+#include "bbm/BBMgr_Skip.h"
 #include "device/DeviceFile.h"
 #include "stdnand/StdNand.h"
 
@@ -89,7 +90,7 @@ class SmallDeviceRig : public ProgrammerFixture {
     pageBytes = device.PageBytes();
     imageBlocks = device.ImageBlocks();
     RecordsMake(device);
-    host().SetFeature("Bad block handling type", 1);
+    host().SetFeature("Bad block handling type", BBMgr_Skip::kId);
     image = PatternImage(device, patternBlocks);
     host().SetImage(image);
     StdNand::s_LastFreeCheckBlock = ~u32{0};
