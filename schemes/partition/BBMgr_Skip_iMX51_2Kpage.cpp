@@ -99,12 +99,12 @@ void BBMgr_Skip_iMX51_2Kpage::ComposeTablePage(int dut, TablePage which) {
 }
 
 void BBMgr_Skip_iMX51_2Kpage::MapBlocks() {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) std::fill_n(m_maps.Map(dut), m_dev_blocks, kNoBlock);
+  // The last blocks, the tables among them, get no map entry: they are addressed as themselves.
   const u32 walked = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-  for (u32 logBlk = 0; logBlk < m_dev_blocks; ++logBlk) {
+  for (u32 logBlk = 0; logBlk < walked; ++logBlk) {
     u32 phys[MAX_SOCKET_NUM];
-    // The last blocks, the tables among them, are not walked: every socket has them as themselves.
-    std::fill_n(phys, MAX_SOCKET_NUM, logBlk);
-    if (logBlk < walked) BBMgr_Skip::BlockNumTranslate(logBlk, phys);
+    BBMgr_Skip::BlockNumTranslate(logBlk, phys);
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) m_maps.Map(dut)[logBlk] = phys[dut];
   }
 }

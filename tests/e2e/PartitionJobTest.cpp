@@ -14,6 +14,7 @@
 namespace {
 constexpr u32 kPages = 8;
 constexpr u32 kPageBytes = 512 + 16;
+constexpr u32 kBlocks = 64;  // e2e::SmallDeviceJob
 
 struct Partition {
   u32 start, end, length;  // blocks; end inclusive

@@ -93,9 +93,10 @@ void RunAndCheckSockets(const nandjob::Job& job, const std::function<void(nandjo
 
 void NoPreparation(nandjob::JobSession&) {}
 
-TEST(OmapBootJob, TheBootPartitionHoldsCopiesOfTheFirstBlockAndTheRestLiesOnGoodBlocks) {
+TEST(OmapBootJob, TheBootPartitionHoldsCopiesOfTheFirstBlockThePartitionsLieOnGoodBlocksTheRestAsItself) {
   nandjob::Job job = SmallDeviceJob(BBMgr_SkipMPF_OMAP::kId);
-  SetSmpPartitions(job, {{0, 3, 4}, {4, 63, 50}});
+  // Blocks 41 to 63 lie outside the partitions and stay selected: each holds its own image block.
+  SetSmpPartitions(job, {{0, 3, 4}, {4, 40, 30}});
   job.sockets[1].badBlocks = {1};
   job.sockets[2].badBlocks = {2, 20};
   job.sockets[3].badBlocks = {3, 30, 31};
@@ -104,8 +105,10 @@ TEST(OmapBootJob, TheBootPartitionHoldsCopiesOfTheFirstBlockAndTheRestLiesOnGood
   };
   RunAndCheckSockets(job, workSpace, [](const SocketView& v) {
     BlockSet written = ExpectBlocksFrom(v.device, v.image, v.bad, 0, 3, [](u32) { return 0u; });
-    const BlockSet rest = ExpectBlocksFrom(v.device, v.image, v.bad, 4, 50, [](u32 k) { return 4 + k; });
+    const BlockSet rest = ExpectBlocksFrom(v.device, v.image, v.bad, 4, 30, [](u32 k) { return 4 + k; });
+    const BlockSet outside = ExpectBlocksFrom(v.device, v.image, v.bad, 41, 23, [](u32 k) { return 41 + k; });
     written.insert(rest.begin(), rest.end());
+    written.insert(outside.begin(), outside.end());
     ExpectNothingElse(v.device, written, v.bad);
   });
 }

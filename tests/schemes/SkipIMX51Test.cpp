@@ -107,7 +107,7 @@ TEST_F(SkipIMX51Test, TheA16BitBusWith1024WordPagesIsServedInDeviceByteOrder) {
   ExpectTablePage(MainPage(0), {5, 6}, "Bbt0");
 }
 
-TEST_F(SkipIMX51Test, TheImageGoesOverEachSocketsGoodBlocksFromBlockZeroAcrossPartitionsAndTheLastBlocksStayThemselves) {
+TEST_F(SkipIMX51Test, TheImageGoesOverEachSocketsGoodBlocksFromBlockZeroAcrossPartitionsAndTheLastBlocksHaveNoMap) {
   host.SetFeature("SMP Partition Number", 2);
   SetPartition(1, 0, 9, 5);
   SetPartition(2, 10, 39, 20);
@@ -117,8 +117,8 @@ TEST_F(SkipIMX51Test, TheImageGoesOverEachSocketsGoodBlocksFromBlockZeroAcrossPa
   for (int dut = 0; dut < 4; ++dut)
     for (u32 logBlk = 0; logBlk < 64 - geometry.blkBadMax; ++logBlk)
       EXPECT_EQ(Translate(logBlk, dut), rig::KthGoodBlock(bad[dut], logBlk)) << dut << " " << logBlk;
-  EXPECT_EQ(Translate(56, 0), 56u);
-  EXPECT_EQ(Translate(63, 2), 63u);
+  EXPECT_EQ(Translate(56, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Translate(63, 2), 0xFFFFFFFFu);
 }
 
 TEST_F(SkipIMX51Test, TheSettingsInBytesChooseTheBlocksAndTheTableBlocksAreTakenIn) {
