@@ -57,7 +57,6 @@ void BBMgr_Skip_iMX51_2Kpage::GeometryCheck() const {
   if (m_dev_blocks > kTableBytes * TwoBitTable::kBlocksPerByte)
     FailF(ALG_ERR_CONFIG, SRC_POS, "Skip_iMX51_2Kpage keeps a table of at most %u blocks, the device has %u.",
           kTableBytes * TwoBitTable::kBlocksPerByte, m_dev_blocks);
-  if (m_dev_blocks < kTablePages) FailF(ALG_ERR_CONFIG, SRC_POS, "Skip_iMX51_2Kpage needs %u table blocks.", kTablePages);
 }
 
 void BBMgr_Skip_iMX51_2Kpage::SelectBlocks() const {

@@ -132,6 +132,7 @@ TEST_F(MpfBttsTest, TooManyBadBlocksInAPartitionReportTheSocket) {
 struct Refusal {
   const char* name;
   u32 mainWords;
+  u32 spareWords;
   u32 devBlocks;
   u32 blkBadMax;
   u32 workSpace;
@@ -147,6 +148,7 @@ class MpfBttsRefusalTest : public MpfBttsTest, public ::testing::WithParamInterf
 TEST_P(MpfBttsRefusalTest, IsRefusedAtTheStart) {
   const Refusal& r = GetParam();
   geometry.mainWords = r.mainWords;
+  geometry.spareWords = r.spareWords;
   geometry.devBlocks = r.devBlocks;
   geometry.blkBadMax = r.blkBadMax;
   host.SetWorkSpaceSize(r.workSpace);
@@ -159,17 +161,19 @@ TEST_P(MpfBttsRefusalTest, IsRefusedAtTheStart) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MpfBttsRefusalTest,
     ::testing::Values(
-        Refusal{"WorkSpaceOneByteShort", 2048, 64, 8, 0x41FF, 63, 40, nullptr, ALG_ERR_WORK_SPACE,
+        Refusal{"WorkSpaceOneByteShort", 2048, 64, 64, 8, 0x41FF, 63, 40, nullptr, ALG_ERR_WORK_SPACE,
                 "Work Space not large enough, check Database !!!"},
-        Refusal{"MissingAttribute", 2048, 64, 8, 0x4200, 63, 40, "QMP Partition 7 Attribute", ALG_ERR_SETTING,
+        Refusal{"WorkSpaceBelowTheLargerPages", 2048, 128, 64, 8, 0x4200, 63, 40, nullptr, ALG_ERR_WORK_SPACE,
+                "Work Space not large enough, check Database !!!"},
+        Refusal{"MissingAttribute", 2048, 64, 64, 8, 0x4200, 63, 40, "QMP Partition 7 Attribute", ALG_ERR_SETTING,
                 "Missing parameter: QMP Partition 7 Attribute"},
-        Refusal{"DataPastTheDevice", 2048, 64, 8, 0x4200, 64, 55, nullptr, ALG_ERR_SETTING,
+        Refusal{"DataPastTheDevice", 2048, 64, 64, 8, 0x4200, 64, 55, nullptr, ALG_ERR_SETTING,
                 "Partition Length is invalid value."},
-        Refusal{"MainAreaOf512Bytes", 512, 64, 8, 0x4200, 63, 40, nullptr, ALG_ERR_CONFIG,
+        Refusal{"MainAreaOf512Bytes", 512, 64, 64, 8, 0x4200, 63, 40, nullptr, ALG_ERR_CONFIG,
                 "Skip MPF BTSS needs pages of 2048 main and at least 59 spare bytes."},
-        Refusal{"BlocksPast16Bits", 2048, 65537, 8, 0x4200, 65536, 40, nullptr, ALG_ERR_CONFIG,
+        Refusal{"BlocksPast16Bits", 2048, 64, 65537, 8, 0x4200, 65536, 40, nullptr, ALG_ERR_CONFIG,
                 "Skip MPF BTSS lists blocks up to 65535, the device has 65537."},
-        Refusal{"MoreBadBlocksThanAPageLists", 2048, 2048, 1020, 0x4200, 2047, 40, nullptr, ALG_ERR_CONFIG,
+        Refusal{"MoreBadBlocksThanAPageLists", 2048, 64, 2048, 1020, 0x4200, 2047, 40, nullptr, ALG_ERR_CONFIG,
                 "Skip MPF BTSS cannot list 1020 bad blocks in one page."}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -211,6 +211,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "Skip_iMX51_2Kpage keeps a table of at most 2048 blocks, the device has 2049."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SkipIMX51Test, OverlappingPartitionsAreRefused) {
+  host.SetFeature("SMP Partition Number", 2);
+  SetPartition(1, 0, 9, 5);
+  SetPartition(2, 9, 20, 5);
+  Construct(BBMgr_Skip_iMX51_2Kpage::kId);
+  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING,
+                    "Partition 2 does not start behind the end of partition 1.");
+}
+
 TEST_F(SkipIMX51Test, ADeviceOf2048BlocksFillsTheWholeTable) {
   geometry.devBlocks = 2048;
   geometry.imgBlocks = 2048;
