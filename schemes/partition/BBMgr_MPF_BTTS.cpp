@@ -79,9 +79,6 @@ void BBMgr_MPF_BTTS::SelectBlocks() const {
 void BBMgr_MPF_BTTS::MapBlocks() {
   m_maps.PartitionSkipMap(*this, m_parts.Table(), &m_parts.badCount[0][0], kPartitions,
                           "Not enough blocks in partition %d on DUT%d \n", SocketShown::Reversed);
-  // Block 0 holds the pages of every socket, partition or not.
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
-    if (m_maps.Map(dut)[0] == kNoBlock) m_maps.Map(dut)[0] = 0;
 }
 
 u8* BBMgr_MPF_BTTS::ListPage(int dut) const {

@@ -235,13 +235,14 @@ TEST(ImxTableJob, TheTableBytesOfTwoNeighbouringBadBlocks) {
 constexpr u32 kBttsPages = 8;
 constexpr u32 kBttsPageBytes = 2048 + 64;
 
-nandjob::Job BttsJob() {
+using BlockPartitions = std::vector<std::vector<u32>>;  // start, end, length in blocks
+
+nandjob::Job BttsJob(const BlockPartitions& parts) {
   nandjob::Job job = e2e::SmallDeviceJob();
   job.device.busWidth = 8;
   job.device.mainBytes = 2048;
   job.device.spareBytes = 64;
   job.features["Bad block handling type"] = BBMgr_MPF_BTTS::kId;
-  const std::vector<std::vector<u32>> parts = {{0, 9, 8}, {10, 63, 40}};
   for (u32 n = 1; n <= 16; ++n) {
     const std::string name = "QMP Partition " + std::to_string(n) + " ";
     const bool used = n <= parts.size();
@@ -282,10 +283,12 @@ std::vector<u8> ListPageHead(const BlockSet& bad) {
   return head;
 }
 
-TEST(BlockZeroTablesJob, BlockZeroListsEachSocketsBadBlocksAndThePartitionsLieOnGoodBlocks) {
-  const nandjob::Job job = BttsJob();
+class BlockZeroTablesJob : public ::testing::TestWithParam<BlockPartitions> {};
+
+TEST_P(BlockZeroTablesJob, BlockZeroListsEachSocketsBadBlocksAndThePartitionsLieOnGoodBlocks) {
+  const BlockPartitions parts = GetParam();
   const auto workSpace = [](nandjob::JobSession& session) { session.programmer().host().SetWorkSpaceSize(0x4200); };
-  RunAndCheckSockets(job, workSpace, [](const SocketView& v) {
+  RunAndCheckSockets(BttsJob(parts), workSpace, [&parts](const SocketView& v) {
     for (u32 p = 0; p < 3; ++p)
       EXPECT_EQ(CheckedPageHead(v.device.ReadPageRaw(0, p), 6 + 2 * static_cast<u32>(v.bad.size())),
                 ListPageHead(v.bad))
@@ -294,22 +297,25 @@ TEST(BlockZeroTablesJob, BlockZeroListsEachSocketsBadBlocksAndThePartitionsLieOn
     EXPECT_EQ(std::vector<u8>(status.begin(), status.begin() + 16),
               (std::vector<u8>{'S', 'T', 'A', 'T', 0, static_cast<u8>(v.bad.size()), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(std::vector<u8>(status.begin() + 0x4F2, status.begin() + 0x4F6), std::vector<u8>(4, 0));
+    // Block 0 is programmed whether a partition holds it or not.
     BlockSet written = {0};
     for (u32 p = 4; p < kBttsPages; ++p) EXPECT_EQ(v.device.ReadPageRaw(0, p), BttsImagePage(v.image, 0, p));
-    u32 phys = 1;
-    for (u32 k = 1; k < 8; ++k, ++phys) {
-      while (v.bad.count(phys) != 0) ++phys;
-      written.insert(phys);
-      EXPECT_EQ(v.device.ReadPageRaw(phys, 0), BttsImagePage(v.image, k, 0)) << "block " << phys;
-    }
-    phys = 10;
-    for (u32 k = 0; k < 40; ++k, ++phys) {
-      while (v.bad.count(phys) != 0) ++phys;
-      written.insert(phys);
-      EXPECT_EQ(v.device.ReadPageRaw(phys, 7), BttsImagePage(v.image, 10 + k, 7)) << "block " << phys;
+    for (const std::vector<u32>& part : parts) {
+      u32 phys = part[0];
+      for (u32 k = 0; k < part[2]; ++k, ++phys) {
+        while (v.bad.count(phys) != 0) ++phys;
+        written.insert(phys);
+        if (phys == 0) continue;
+        for (u32 p = 0; p < kBttsPages; ++p)
+          EXPECT_EQ(v.device.ReadPageRaw(phys, p), BttsImagePage(v.image, part[0] + k, p)) << "block " << phys;
+      }
     }
     ExpectNothingElse(v.device, written, v.bad);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BlockZeroTablesJob,
+                         ::testing::Values(BlockPartitions{{0, 9, 8}, {10, 63, 40}},
+                                           BlockPartitions{{4, 9, 3}, {10, 63, 40}}));
 
 }  // namespace
