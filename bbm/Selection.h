@@ -15,8 +15,8 @@ class BadBlockMgr::Selection {
   // BlockEnableSet of one kind for blocks highest down to lowest.
   static void BlockRangeEnableSet(const BadBlockMgr& s, u32 kind, u32 highest, u32 lowest, u32 enable);
   // Programming off for every block that holds no partition's data (the spare tails, the gaps and the blocks
-  // outside all partitions), in the given order; gaps (may be null) receives per entry the tail (first order)
-  // or the blocks below the entry's start (second order).
+  // outside all partitions; TailsOnly only the tails), in the given order; gaps (may be null) receives per
+  // entry the tail (the tail orders) or the blocks below the entry's start (GapsDescending).
   static void DisableUnusedBlocks(const BadBlockMgr& s, const PartitionTable& parts,
                                   UnusedBlockOrder order = UnusedBlockOrder::TailsThenOutside, u32* gaps = nullptr);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The skip-in-partitions family. The scheme reads its partition table; blocks that hold no partition's data
 // are taken out of programming; at each scan every socket lays each partition's data over its own good
-// blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own.
+// blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own unless
+// its form names none.
 // A member of the family brings only its settings reader and a PartitionSchemeForm; one that selects blocks
 // its own way hides SelectBlocks.
 #include "bbm/MarkTables.h"
