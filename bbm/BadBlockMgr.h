@@ -241,6 +241,7 @@ class BadBlockMgr {
   class PartitionMaps;       // Partitions.h: per-socket partition maps
   class WorkSpace;           // WorkSpace.h: the host's work space
   class PageData;            // PageData.h: pages in the host window, per-socket pages
+  class TwoBitTable;         // TwoBitTable.h: flash bad-block tables of two bits per block
 
  protected:
   // Every registered constructor builds through this; a scheme over the budget does not compile.
@@ -273,9 +274,14 @@ class BadBlockMgr {
   // The mandatory Start, End and Length of table entries 0 to count - 1, each partition checked as it comes
   // (QmpPartitions.cpp).
   void QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form);
-  // "SMP Partition Number", then each partition read in page units and converted into blocks and checked;
+  // The unit of the "SMP Partition" Start, End and Length settings.
+  enum class SmpUnit {
+    Pages,      // Start / P, End / P, Length / P rounded up (P pages a block)
+    MainBytes,  // Start / B, (End + 1) / B - 1, Length / B rounded up (B main-area bytes a block)
+  };
+  // "SMP Partition Number", then each partition read in the unit and converted into blocks and checked;
   // returns the number (SmpPartitions.cpp).
-  u32 SmpPartitionsRead(const PartitionArrays& parts);
+  u32 SmpPartitionsRead(const PartitionArrays& parts, SmpUnit unit = SmpUnit::Pages);
   // Refuses (error 553) a partition that is used after an unused one, lies before or across the previous one
   // or holds more data than its blocks; number is how the settings count the entry.
   void PartitionFitCheck(const PartitionTable& parts, u32 index, u32 number);

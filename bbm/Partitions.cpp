@@ -6,6 +6,18 @@
 
 namespace {
 constexpr char kSrcFile[] = "..\\partitions.cpp";
+
+// The first pair of consecutive blocks from phys on that holds no listed block; pos passes the entries below it.
+u32 NextGoodPair(const BadBlockMgr::BadBlkTable* list, u32 listed, u32& pos, u32 phys) {
+  const auto inPair = [&] { return pos < listed && list[pos].dwBlkNum <= u64{phys} + 1; };
+  for (; pos < listed && list[pos].dwBlkNum < phys; ++pos) {
+  }
+  while (inPair()) {
+    while (inPair()) ++pos;
+    phys += 2;
+  }
+  return phys;
+}
 }  // namespace
 
 void BadBlockMgr::PartitionFitCheck(const PartitionTable& parts, u32 index, u32 number) {
@@ -43,12 +55,19 @@ u32 BadBlockMgr::PartitionMaps::CountListed(const BadBlockMgr& s, int dut, u32 f
   }));
 }
 
-void BadBlockMgr::PartitionMaps::MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) {
+void BadBlockMgr::PartitionMaps::MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) const {
   const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
   const u32 listed = s.m_usBadBlkFound[dut];
+  const bool pairsHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
   u32 pos = 0;
   u32 phys = start;
   for (u64 logBlk = start; logBlk <= end; ++logBlk) {
+    if (pairsHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last) {
+      phys = NextGoodPair(list, listed, pos, phys);
+      map[logBlk++] = phys++;
+      map[logBlk] = phys++;
+      continue;
+    }
     // Entries behind the cursor (before the partition, or a block listed twice) are passed over.
     for (; pos < listed && list[pos].dwBlkNum <= phys; ++pos)
       if (list[pos].dwBlkNum == phys) ++phys;

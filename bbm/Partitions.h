@@ -56,12 +56,21 @@ class BadBlockMgr::PartitionMaps {
   // partition with more than its spares reports the socket with notEnoughFormat (partition, socket).
   void PartitionSkipMap(BadBlockMgr& s, const PartitionTable& parts, u32* badCounts, u32 badCountStride,
                         const char* notEnoughFormat, SocketShown shown);
+  // Logical blocks first to last (an even count) of a partition that holds them all are placed two at a time,
+  // on pairs of consecutive good blocks.
+  void PlacePairsIn(u32 first, u32 last) { m_pairs = {true, first, last}; }
   // Each DUT's map entry of logBlk; error 40 past the maps.
   void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
   u32* Map(int dut) const { return m_maps[dut].Get(); }
 
  private:
-  static void MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map);
+  struct PairRange {
+    bool used;
+    u32 first;
+    u32 last;
+  };
+  void MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) const;
   static u32 CountListed(const BadBlockMgr& s, int dut, u32 first, u32 last);
   HostMem<u32> m_maps[MAX_SOCKET_NUM];
+  PairRange m_pairs = {false, 0, 0};
 };

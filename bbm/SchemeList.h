@@ -14,19 +14,24 @@
   ROW(QualcommMPF)              \
   ROW(Skip_DPS)                 \
   ROW(Monahans)                 \
+  ROW(SkipMPF_OMAP)             \
   ROW(MTK)                      \
   ROW(ReadBack)                 \
+  ROW(SkipMPF_No_OMAP)          \
   ROW(InfinionMPF)              \
   ROW(SkipMPF_MLC)              \
   ROW(MTK_FDM45)                \
   ROW(SkipLargepage)            \
   ROW(Skip_MX51)                \
+  ROW(Skip_iMX51_2Kpage)        \
   ROW(HarmanMPF)                \
   ROW(Monahans_AtmelECC)        \
+  ROW(SkipMPF_V21)              \
   ROW(Skip_MPF_OMAP)            \
   ROW(BootRom)                  \
   ROW(Monahans_InternalECC)     \
   ROW(Monahans_InternalECC_V2)  \
+  ROW(MPF_BTTS)                 \
   ROW(QMP_BRCM_ECC)             \
   ROW(MTK6516)                  \
   ROW(Skip_With_ReedSolomonECC) \

@@ -12,7 +12,7 @@ void BadBlockMgr::Selection::DisableBlocks(const BadBlockMgr& s, u64 lowest, u64
     BlockRangeEnableSet(s, BLOCK_OP_PROGRAM, static_cast<u32>(endExclusive - 1), static_cast<u32>(lowest), 0);
 }
 
-void BadBlockMgr::Selection::DisableTailsThenOutside(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps) {
+void BadBlockMgr::Selection::DisableTails(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps) {
   for (u32 j = parts.count; j-- > 0;) {
     if (parts.start[j] == kPartitionUnused) continue;
     const u64 tailStart = u64{parts.start[j]} + parts.length[j];
@@ -20,6 +20,9 @@ void BadBlockMgr::Selection::DisableTailsThenOutside(const BadBlockMgr& s, const
     if (gaps != nullptr) gaps[j] = tailEnd > tailStart ? static_cast<u32>(tailEnd - tailStart) : 0;
     DisableBlocks(s, tailStart, tailEnd);
   }
+}
+
+void BadBlockMgr::Selection::DisableOutside(const BadBlockMgr& s, const PartitionTable& parts) {
   u32 j = 0;
   for (u64 blk = 0; blk < s.m_dev_blocks; ++blk) {
     while (j < parts.count && parts.start[j] == kPartitionUnused) ++j;
@@ -30,7 +33,6 @@ void BadBlockMgr::Selection::DisableTailsThenOutside(const BadBlockMgr& s, const
       ++j;
     }
   }
-  s.m_FlashProgAPI_p->BlockEnableCommit();
 }
 
 void BadBlockMgr::Selection::DisableGapsDescending(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps) {
@@ -57,8 +59,11 @@ void BadBlockMgr::Selection::DisableGapsDescending(const BadBlockMgr& s, const P
 
 void BadBlockMgr::Selection::DisableUnusedBlocks(const BadBlockMgr& s, const PartitionTable& parts,
                                                  UnusedBlockOrder order, u32* gaps) {
-  if (order == UnusedBlockOrder::GapsDescending)
+  if (order == UnusedBlockOrder::GapsDescending) {
     DisableGapsDescending(s, parts, gaps);
-  else
-    DisableTailsThenOutside(s, parts, gaps);
+    return;
+  }
+  DisableTails(s, parts, gaps);
+  if (order == UnusedBlockOrder::TailsThenOutside) DisableOutside(s, parts);
+  s.m_FlashProgAPI_p->BlockEnableCommit();
 }

@@ -9,18 +9,20 @@ class BadBlockMgr::Selection {
   enum class UnusedBlockOrder {
     TailsThenOutside,  // each spare tail from the last partition down, then the blocks outside, one commit
     GapsDescending,    // every block outside the partitions' data, highest first, one commit per table entry
+    TailsOnly,         // each spare tail from the last partition down, one commit; blocks outside stay selected
   };
 
   // BlockEnableSet of one kind for blocks highest down to lowest.
   static void BlockRangeEnableSet(const BadBlockMgr& s, u32 kind, u32 highest, u32 lowest, u32 enable);
   // Programming off for every block that holds no partition's data (the spare tails, the gaps and the blocks
-  // outside all partitions), in the given order; gaps (may be null) receives per entry the tail (first order)
-  // or the blocks below the entry's start (second order).
+  // outside all partitions; TailsOnly only the tails), in the given order; gaps (may be null) receives per
+  // entry the tail (the tail orders) or the blocks below the entry's start (GapsDescending).
   static void DisableUnusedBlocks(const BadBlockMgr& s, const PartitionTable& parts,
                                   UnusedBlockOrder order = UnusedBlockOrder::TailsThenOutside, u32* gaps = nullptr);
 
  private:
   static void DisableBlocks(const BadBlockMgr& s, u64 lowest, u64 endExclusive);
   static void DisableGapsDescending(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
-  static void DisableTailsThenOutside(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
+  static void DisableTails(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps);
+  static void DisableOutside(const BadBlockMgr& s, const PartitionTable& parts);
 };

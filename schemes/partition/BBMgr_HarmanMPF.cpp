@@ -7,6 +7,6 @@ BB_SCHEME_REGISTRATION(HarmanMPF, "Harman Multiple Partition style", "BBMgr_Harm
                        BBMgr_HarmanMPF::Construct)
 
 const PartitionSchemeForm BBMgr_HarmanMPF::kForm = {Selection::UnusedBlockOrder::GapsDescending,
-                                                    MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
+                                                    &MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
 
 BBMgr_HarmanMPF::~BBMgr_HarmanMPF() { ose::dbgprintf("BBMgr_HarmanMPF: dtor\n"); }

@@ -24,7 +24,7 @@ constexpr MarkLayout kMarkLayouts[] = {{8, SPMARK_BYTE1_FF_GOOD, 52}, {16, SPMAR
 }  // namespace
 
 const PartitionSchemeForm BBMgr_InfinionMPF::kForm = {Selection::UnusedBlockOrder::GapsDescending,
-                                                      MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
+                                                      &MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
 
 const BadBlockMgr::QmpSettingsForm& BBMgr_InfinionMPF::SettingsForm() {
   static const QmpSettingsForm kImpSettings = {"IMP Partition", 1};

@@ -7,7 +7,7 @@ BB_SCHEME_REGISTRATION(QualcommMPF, "Qualcomm Multiple Partition style", "BBMgr_
                        BBMgr_QualcommMPF::kId, BBMgr_QualcommMPF::Construct)
 
 const PartitionSchemeForm BBMgr_QualcommMPF::kForm = {Selection::UnusedBlockOrder::GapsDescending,
-                                                      MarkCodeTable::kMarkTablePerSpareByte,
+                                                      &MarkCodeTable::kMarkTablePerSpareByte,
                                                       "Not enough blocks in partition %d on SKT %d \n"};
 
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { ose::dbgprintf("BBMgr_QualcommMPF: dtor\n"); }

@@ -7,7 +7,7 @@ BB_SCHEME_REGISTRATION(SkipMPF, "Skip with Partition style", "BBMgr_SkipMPF.cpp"
                        BBMgr_SkipMPF::Construct)
 
 const PartitionSchemeForm BBMgr_SkipMPF::kForm = {Selection::UnusedBlockOrder::TailsThenOutside,
-                                                  MarkCodeTable::kMarkTable64,
+                                                  &MarkCodeTable::kMarkTable64,
                                                   "Not enough blocks in partition %d on DUT%d \n"};
 
 u32 BBMgr_SkipMPF::ReadPartitions() { return SmpPartitionsRead(m_parts.Arrays()); }

@@ -9,7 +9,7 @@ BB_SCHEME_REGISTRATION(SkipMPF_MLC, "Multiple Parition Skip for MLC", "BBMgr_Ski
                        BBMgr_SkipMPF_MLC::kId, BBMgr_SkipMPF_MLC::Construct)
 
 const PartitionSchemeForm BBMgr_SkipMPF_MLC::kForm = {Selection::UnusedBlockOrder::GapsDescending,
-                                                      MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
+                                                      &MarkCodeTable::kMarkTable64, kQmpNotEnoughOnDut};
 
 void BBMgr_SkipMPF_MLC::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
                                     ImagePageInfo& window) {

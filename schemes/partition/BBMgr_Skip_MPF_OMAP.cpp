@@ -15,11 +15,11 @@ constexpr TableLength kTableLengths[] = {{512, 16}, {2048, 64}, {4096, 224}};
 }  // namespace
 
 const PartitionSchemeForm BBMgr_Skip_MPF_OMAP::kForm = {Selection::UnusedBlockOrder::GapsDescending,
-                                                        MarkCodeTable::kMarkTablePerSpareByte,
+                                                        &MarkCodeTable::kMarkTablePerSpareByte,
                                                         "Not enough blocks in partition %d on SKT %d \n"};
 
 void BBMgr_Skip_MPF_OMAP::BuildMarkTable() {
-  MarkCodeTable::SpecialBBmarkForm form = kForm.mark;
+  MarkCodeTable::SpecialBBmarkForm form = *kForm.mark;
   for (const TableLength& length : kTableLengths)
     if (length.mainBytes == m_mainarea_sz_bytes) form.entries = length.entries;
   m_mark.SpecialBBmarkTable(*this, form);

@@ -1,15 +1,17 @@
 #pragma once
 // The skip-in-partitions family. The scheme reads its partition table; blocks that hold no partition's data
 // are taken out of programming; at each scan every socket lays each partition's data over its own good
-// blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own.
-// A member of the family brings only its settings reader and a PartitionSchemeForm.
+// blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own unless
+// its form names none.
+// A member of the family brings only its settings reader and a PartitionSchemeForm; one that selects blocks
+// its own way hides SelectBlocks.
 #include "bbm/MarkTables.h"
 #include "bbm/Partitions.h"
 #include "bbm/Selection.h"
 
 struct PartitionSchemeForm {
   BadBlockMgr::Selection::UnusedBlockOrder order;
-  const BadBlockMgr::MarkCodeTable::SpecialBBmarkForm& mark;
+  const BadBlockMgr::MarkCodeTable::SpecialBBmarkForm* mark;  // null: the default mark checks
   const char* notEnoughFormat;  // partition, shown socket
 };
 
@@ -27,9 +29,12 @@ class PartitionSkipScheme : public Base {
   void Initialize() override {
     BadBlockMgr::Initialize();
     m_parts.count = static_cast<Scheme*>(this)->ReadPartitions();
-    BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap);
+    static_cast<Scheme*>(this)->SelectBlocks();
     m_maps.Alloc(*this);
     static_cast<Scheme*>(this)->BuildMarkTable();
+  }
+  void SelectBlocks() {
+    BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap);
   }
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override { m_maps.Translate(*this, logBlk, phys); }
   // Every device block is a logical block; the block selection decides which are programmed.
@@ -39,11 +44,15 @@ class PartitionSkipScheme : public Base {
     MapBlocks();
     return false;
   }
-  bool HasSpecialBBmark() override { return true; }
-  u16* GetSpecialBBmark() override { return m_mark.Codes(); }
+  bool HasSpecialBBmark() override { return Scheme::kForm.mark != nullptr; }
+  u16* GetSpecialBBmark() override {
+    return Scheme::kForm.mark != nullptr ? m_mark.Codes() : BadBlockMgr::GetSpecialBBmark();
+  }
 
   // A scheme whose table is not one of the forms brings its own BuildMarkTable.
-  void BuildMarkTable() { m_mark.SpecialBBmarkTable(*this, Scheme::kForm.mark); }
+  void BuildMarkTable() {
+    if (Scheme::kForm.mark != nullptr) m_mark.SpecialBBmarkTable(*this, *Scheme::kForm.mark);
+  }
 
   void MapBlocks() {
     m_maps.PartitionSkipMap(*this, m_parts.Table(), &m_parts.badCount[0][0], N, Scheme::kForm.notEnoughFormat,

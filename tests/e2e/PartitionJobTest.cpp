@@ -20,7 +20,7 @@
 namespace {
 constexpr u32 kPages = 8;
 constexpr u32 kPageBytes = 512 + 16;
-constexpr u32 kBlocks = 64;
+constexpr u32 kBlocks = 64;  // e2e::SmallDeviceJob
 
 struct Partition {
   u32 start, end, length;  // blocks; end inclusive
@@ -28,14 +28,7 @@ struct Partition {
 const std::vector<Partition> kPartitions = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 
 nandjob::Job PartitionJob() {
-  nandjob::Job job = nandjob::DefaultJob();
-  job.device.busWidth = 16;
-  job.device.mainBytes = 512;
-  job.device.spareBytes = 16;
-  job.device.pagesPerBlock = kPages;
-  job.device.blocks = kBlocks;
-  job.device.maxBadBlocks = 8;
-  job.generatedImageBlocks = kBlocks;
+  nandjob::Job job = e2e::SmallDeviceJob();
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {3, 4, 17};
   job.sockets[2].badBlocks = {13, 40, 41};

@@ -107,6 +107,17 @@ class PartitionRig : public rig::SchemeRig {
     scheme->BlockNumTranslate(logBlk, phys);
     return phys[dut];
   }
+  // What PageDataGet hands socket dut for that page, the image window holding kWindowByte everywhere.
+  std::vector<u8> PageFor(u32 blk, u32 page, int dut) {
+    std::vector<u8> buffer(geometry.BlockBytes(), kWindowByte);
+    ImagePageInfo window = Window(buffer, geometry, blk, 1);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+    u8* data[MAX_SOCKET_NUM] = {};
+    scheme->PageDataGet(blk, page, mode, data, window);
+    const u8* source = mode == BadBlockMgr::DATA_MODE_SET ? data[dut] : data[0];
+    return std::vector<u8>(source, source + geometry.PageBytes());
+  }
+  static constexpr u8 kWindowByte = 0x11;
   const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
 };
 

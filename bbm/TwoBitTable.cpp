@@ -1,0 +1,24 @@
+#include "bbm/TwoBitTable.h"
+
+#include <cstring>
+
+namespace {
+constexpr u8 kAllGood = 0xFF;
+constexpr u8 kBlockBits = 0x3;
+}  // namespace
+
+void BadBlockMgr::TwoBitTable::ParseBlockNum(u32 blk, u32& byteIndex, u8& mask) {
+  byteIndex = blk / kBlocksPerByte;
+  mask = static_cast<u8>(~(kBlockBits << (2 * (blk % kBlocksPerByte))));
+}
+
+void BadBlockMgr::TwoBitTable::Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes) {
+  std::memset(table, kAllGood, bytes);
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  for (u32 i = 0; i < s.m_usBadBlkFound[dut]; ++i) {
+    u32 byteIndex = 0;
+    u8 mask = 0;
+    ParseBlockNum(list[i].dwBlkNum, byteIndex, mask);
+    if (byteIndex < bytes) table[byteIndex] &= mask;
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Flash bad-block tables of two bits per block, as boot loaders and NAND controllers keep them in the last
+// blocks of a device: block b in byte b / 4, bit pair 2 x (b mod 4) from the least significant bit,
+// 11 = good, 00 = bad; the main table carries the pattern "Bbt0", its mirror "1tbB".
+#include "bbm/BadBlockMgr.h"
+
+class BadBlockMgr::TwoBitTable {
+ public:
+  static constexpr u32 kPatternBytes = 4;
+  static constexpr const char* kMainPattern = "Bbt0";
+  static constexpr const char* kMirrorPattern = "1tbB";
+  static constexpr u32 kBlocksPerByte = 4;
+
+  // The byte of block blk and the byte with the block's two bits cleared (0xFC, 0xF3, 0xCF, 0x3F).
+  static void ParseBlockNum(u32 blk, u32& byteIndex, u8& mask);
+  // table[0 .. bytes - 1] = all good but the blocks listed bad on DUT dut; a listed block past the table is
+  // left out (schemes refuse devices larger than their table).
+  static void Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes);
+};

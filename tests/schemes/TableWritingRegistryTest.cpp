@@ -1,0 +1,65 @@
+// The registry rows of the partition schemes that write tables or boot copies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SchemeRig.h"
+#include "schemes/partition/BBMgr_MPF_BTTS.h"
+#include "schemes/partition/BBMgr_SkipMPF_No_OMAP.h"
+#include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/partition/BBMgr_SkipMPF_V21.h"
+#include "schemes/partition/BBMgr_Skip_iMX51_2Kpage.h"
+
+namespace {
+
+struct Row {
+  u32 id;
+  const char* name;
+  const char* fileName;
+  const char* listingLine;
+  const char* dtorTrace;
+};
+
+class TableWritingRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(TableWritingRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) {
+  const Row& row = GetParam();
+  BadBlockMgr::BBQueryFn query = nullptr;
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(row.id), &query));
+  const char* name = nullptr;
+  ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
+  EXPECT_STREQ(name, row.name);
+  void* fileName = nullptr;
+  ASSERT_TRUE(query(BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME, &fileName));
+  EXPECT_STREQ(static_cast<const char*>(fileName), row.fileName);
+  ose::DebugOutputClear();
+  BadBlockMgr::GetAllBBSchemes();
+  EXPECT_NE(Debug().find(row.listingLine), std::string::npos);
+  Construct(row.id);
+  ose::DebugOutputClear();
+  scheme->DeleteObj();
+  scheme = nullptr;
+  EXPECT_EQ(Debug(), row.dtorTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TableWritingRegistryTest,
+    ::testing::Values(
+        Row{BBMgr_SkipMPF_OMAP::kId, "Skip with Partition style", "BBMgr_SkipMPF_OMAP.cpp",
+            "    Skip with Partition style     \tID=0x78  FileName=BBMgr_SkipMPF_OMAP.cpp\n",
+            "BBMgr_SkipMPF_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_SkipMPF_No_OMAP::kId, "Skip with Partition style", "BBMgr_SkipMPF_No_OMAP.cpp",
+            "    Skip with Partition style     \tID=0x95  FileName=BBMgr_SkipMPF_No_OMAP.cpp\n",
+            "BBMgr_SkipMPF_No_OMAP: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_SkipMPF_V21::kId, "Skip with Partition V21 style", "BBMgr_SkipMPF_V21.cpp",
+            "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n",
+            "BBMgr_SkipMPF_V21: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_Skip_iMX51_2Kpage::kId, "Skip_iMX51_2Kpage", "BBMgr_Skip_iMX51_2Kpage.cpp",
+            "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n",
+            "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_MPF_BTTS::kId, "Skip MPF BTSS", "BBMgr_MPF_BTTS.cpp",
+            "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n",
+            "BBMgr_MPF_BTTS: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+    [](const auto& info) { return "Id" + std::to_string(info.param.id); });
+
+}  // namespace
