@@ -10,8 +10,16 @@
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(Skip_MLC)             \
+  ROW(Thales_Nav_Skip)      \
+  ROW(Skip_MLC2)            \
+  ROW(Skip_MLC4)            \
+  ROW(Skip_MLC5)            \
   ROW(ReadBack)             \
-  ROW(SkipLargepage)
+  ROW(Skip_MLC3)            \
+  ROW(SkipLargepage)        \
+  ROW(Skip_Monahans_ECC)    \
+  ROW(Skip_BCH24EC)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

@@ -1,0 +1,110 @@
+// Skip-family schemes end to end: four sockets with different bad blocks on the geometry each scheme is made
+// for; every device must hold exactly what an independent model of the scheme's layout says.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "E2eJob.h"
+#include "JobFile.h"
+#include "JobRunner.h"
+#include "schemes/skip/BBMgr_Skip_BCH24EC.h"
+#include "schemes/skip/BBMgr_Skip_MLC.h"
+#include "schemes/skip/BBMgr_Skip_MLC2.h"
+#include "schemes/skip/BBMgr_Skip_MLC3.h"
+#include "schemes/skip/BBMgr_Skip_MLC4.h"
+#include "schemes/skip/BBMgr_Skip_MLC5.h"
+#include "schemes/skip/BBMgr_Skip_Monahans_ECC.h"
+#include "schemes/skip/BBMgr_Thales_Nav_Skip.h"
+
+namespace {
+using BlockSet = std::set<u32>;
+// Physical block of a logical block on a socket; kNone: not programmed.
+using Layout = std::function<u32(int dut, const BlockSet& bad, u32 logBlk)>;
+// True for a page the scheme leaves unprogrammed.
+using PageOmitted = std::function<bool(u32 logBlk, u32 page)>;
+constexpr u32 kNone = 0xFFFFFFFFu;
+
+nandjob::Job SkipJob(u32 id, u32 pagesPerBlock, u32 blocks, u32 imageBlocks) {
+  nandjob::Job job = nandjob::DefaultJob();
+  job.features["Bad block handling type"] = id;
+  job.device.busWidth = 8;
+  job.device.mainBytes = 512;
+  job.device.spareBytes = 16;
+  job.device.pagesPerBlock = pagesPerBlock;
+  job.device.blocks = blocks;
+  job.device.maxBadBlocks = 6;
+  job.generatedImageBlocks = imageBlocks;
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {3, 4, 17};
+  job.sockets[2].badBlocks = {1, 30};
+  job.sockets[3].badBlocks = {5, 6, 7, 8, 9, 10};
+  return job;
+}
+
+u32 KthGood(const BlockSet& bad, u32 k, u32 from = 0) {
+  u32 blk = from;
+  for (u32 good = 0;; ++blk)
+    if (bad.count(blk) == 0 && good++ == k) return blk;
+}
+
+void ExpectLayout(nandjob::JobSession& session, const nandjob::Job& job, u32 logicalBlocks, const Layout& layout,
+                  const PageOmitted& omitted) {
+  const std::vector<u8>& image = session.programmer().host().Image();
+  const u32 pages = *job.device.pagesPerBlock;
+  const std::size_t pageBytes = *job.device.mainBytes + *job.device.spareBytes;
+  for (int dut = 0; dut < 4; ++dut) {
+    const BlockSet bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    const sim::NandPackage& device = *session.programmer().Device(dut);
+    std::map<std::pair<u32, u32>, std::vector<u8>> expected;
+    for (u32 logBlk = 0; logBlk < logicalBlocks; ++logBlk) {
+      const u32 phys = layout(dut, bad, logBlk);
+      if (phys == kNone) continue;
+      for (u32 p = 0; p < pages; ++p) {
+        if (omitted(logBlk, p)) continue;
+        const auto at = image.begin() + static_cast<std::ptrdiff_t>((std::size_t{logBlk} * pages + p) * pageBytes);
+        expected[{phys, p}] = std::vector<u8>(at, at + static_cast<std::ptrdiff_t>(pageBytes));
+      }
+    }
+    std::map<std::pair<u32, u32>, std::vector<u8>> actual;
+    for (const auto& page : device.NonErasedPages())
+      if (bad.count(page.block) == 0) actual[{page.block, page.page}] = device.ReadPageRaw(page.block, page.page);
+    EXPECT_EQ(actual.size(), expected.size()) << "DUT " << dut;
+    EXPECT_TRUE(actual == expected) << "DUT " << dut << " holds other pages than the model";
+  }
+}
+
+const Layout kSkip = [](int, const BlockSet& bad, u32 logBlk) { return KthGood(bad, logBlk); };
+const PageOmitted kNothingOmitted = [](u32, u32) { return false; };
+
+struct PlainCase {
+  u32 id;
+  u32 pagesPerBlock;
+  std::vector<u32> omittedInBlock0;
+};
+
+class PlainSkipJob : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainSkipJob, EachSocketHoldsTheImageOnItsGoodBlocksLessTheOmittedPages) {
+  const PlainCase& c = GetParam();
+  const nandjob::Job job = SkipJob(c.id, c.pagesPerBlock, 48, 12);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::set<u32> omitted(c.omittedInBlock0.begin(), c.omittedInBlock0.end());
+  ExpectLayout(session, job, 12, kSkip,
+               [&](u32 logBlk, u32 page) { return logBlk == 0 && omitted.count(page) != 0; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, PlainSkipJob,
+    ::testing::Values(PlainCase{BBMgr_Thales_Nav_Skip::kId, 4, {}}, PlainCase{BBMgr_Skip_Monahans_ECC::kId, 4, {}},
+                      PlainCase{BBMgr_Skip_BCH24EC::kId, 4, {}}, PlainCase{BBMgr_Skip_MLC3::kId, 4, {}},
+                      PlainCase{BBMgr_Skip_MLC::kId, 128, {2, 3, 4, 5, 126, 127}},
+                      PlainCase{BBMgr_Skip_MLC2::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}},
+                      PlainCase{BBMgr_Skip_MLC4::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}},
+                      PlainCase{BBMgr_Skip_MLC5::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}}));
+
+}  // namespace
