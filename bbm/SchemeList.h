@@ -7,16 +7,21 @@
 #define BB_SCHEME_ROWS(ROW) \
   ROW(None)                 \
   ROW(Skip)                 \
+  ROW(Skip_BBMark)          \
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \
+  ROW(Skip_Inventec)        \
+  ROW(Skip_RGB)             \
   ROW(Skip_MLC)             \
   ROW(Thales_Nav_Skip)      \
   ROW(Skip_MLC2)            \
   ROW(Skip_MLC4)            \
   ROW(Skip_MLC5)            \
   ROW(ReadBack)             \
+  ROW(Magellan_Nav_Skip)    \
   ROW(Skip_MLC3)            \
+  ROW(EMP_SDKR2A)           \
   ROW(SkipLargepage)        \
   ROW(Skip_Monahans_ECC)    \
   ROW(Skip_BCH24EC)

@@ -37,21 +37,26 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 15);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 20);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
             "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
+            "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
             "    Skip with Partition style     \tID=0x42  FileName=BBMgr_SkipMPF.cpp   \n"
             "    Qualcomm MSM6100 style        \tID=0x 6  FileName=BBMgr_Qualcomm.cpp  \n"
             "    Qualcomm Multiple Partition style\tID=0x1A  FileName=BBMgr_QualcommMPF.cpp\n"
+            "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"
+            "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"
             "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"
             "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
             "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
             "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"
             "    Skip bad blocks MLC5          \tID=0xBA  FileName=BBMgr_Skip_MLC5.cpp \n"
             "    BBM_ReadBack                  \tID=0x8C  FileName=BBMgr_ReadBack.cpp  \n"
+            "    Magellan Navigation large blocks\tID=0x96  FileName=BBMgr_Magellan_Nav_Skip.cpp\n"
             "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"
+            "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"
             "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n");
@@ -133,9 +138,9 @@ TEST_F(RegistryTest, AnUnknownIdentifierIsUnsupported) {
   } cases[] = {{2, "Unsupported Bad block handling type ID=0x 2"},
                {0x1234ABCD, "Unsupported Bad block handling type ID=0x1234ABCD"}};
   for (const auto& c : cases) EXPECT_HOST_ERROR(Construct(c.id), ALG_ERR_SETTING, c.message);
-  host.SetFeature("Other type", 0x3C);
+  host.SetFeature("Other type", 0x3D);
   BadBlockMgr::BB_SCHEME_PARAMS params = geometry.Params(&host);
-  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Other type"), ALG_ERR_SETTING, "Unsupported Other type ID=0x3C");
+  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Other type"), ALG_ERR_SETTING, "Unsupported Other type ID=0x3D");
 }
 
 TEST_F(RegistryTest, AnEntryWithoutNameOrConstructorIsError553) {

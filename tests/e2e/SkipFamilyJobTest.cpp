@@ -10,7 +10,12 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "schemes/skip/BBMgr_EMP_SDKR2A.h"
+#include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
+#include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
+#include "schemes/skip/BBMgr_Skip_Inventec.h"
+#include "schemes/skip/BBMgr_Skip_RGB.h"
 #include "schemes/skip/BBMgr_Skip_MLC.h"
 #include "schemes/skip/BBMgr_Skip_MLC2.h"
 #include "schemes/skip/BBMgr_Skip_MLC3.h"
@@ -106,5 +111,50 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainCase{BBMgr_Skip_MLC2::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}},
                       PlainCase{BBMgr_Skip_MLC4::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}},
                       PlainCase{BBMgr_Skip_MLC5::kId, 128, {4, 5, 6, 7, 8, 9, 126, 127}}));
+
+// The large-page schemes with their own mark tables; the required-good range of the two that have one is 0 to 9.
+nandjob::Job LargePageJob(u32 id) {
+  nandjob::Job job = SkipJob(id, 2, 48, 12);
+  job.device.mainBytes = 2048;
+  job.device.spareBytes = 64;
+  job.features["Bad Block Marker Offset"] = 2;
+  job.features["Required good block area: Start block"] = 0;
+  job.features["Required good block area: Number of blocks"] = 0;
+  job.sockets[1].badBlocks = {12, 17};
+  job.sockets[2].badBlocks = {11, 30};
+  job.sockets[3].badBlocks = {15, 16, 17, 18, 19, 20};
+  return job;
+}
+
+class MarkTableSkipJob : public ::testing::TestWithParam<u32> {};
+
+TEST_P(MarkTableSkipJob, EachSocketHoldsTheImageOnItsGoodBlocks) {
+  const nandjob::Job job = LargePageJob(GetParam());
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  ExpectLayout(session, job, 12, kSkip, kNothingOmitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, MarkTableSkipJob,
+                         ::testing::Values(BBMgr_Skip_BBMark::kId, BBMgr_Magellan_Nav_Skip::kId,
+                                           BBMgr_EMP_SDKR2A::kId, BBMgr_Skip_Inventec::kId, BBMgr_Skip_RGB::kId));
+
+TEST(RequiredGoodJob, ABadBlockInTheRequiredRangeFailsItsSocketAtPowerUpAndTheOthersAreProgrammed) {
+  for (u32 id : {BBMgr_Skip_Inventec::kId, BBMgr_Skip_RGB::kId}) {
+    SCOPED_TRACE(id);
+    nandjob::Job job = LargePageJob(id);
+    job.features["Required good block area: Number of blocks"] = 10;
+    job.sockets[1].badBlocks = {9, 17};
+    nandjob::JobSession session(job);
+    const nandjob::JobOutcome outcome = e2e::RunJob(session);
+    ASSERT_FALSE(outcome.sockets[1].failures.empty());
+    EXPECT_EQ(outcome.sockets[1].failures[0].address, 0x9800u);
+    for (int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << "DUT " << dut;
+    ExpectLayout(session, job, 12, [](int dut, const BlockSet& bad, u32 logBlk) {
+      return dut == 1 ? kNone : KthGood(bad, logBlk);
+    }, kNothingOmitted);
+  }
+}
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/skip/BBMgr_EMP_SDKR2A.h"
+#include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
+#include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
+#include "schemes/skip/BBMgr_Skip_Inventec.h"
+#include "schemes/skip/BBMgr_Skip_RGB.h"
 #include "schemes/skip/BBMgr_Skip_MLC.h"
 #include "schemes/skip/BBMgr_Skip_MLC2.h"
 #include "schemes/skip/BBMgr_Skip_MLC3.h"
@@ -29,6 +34,12 @@ Row SchemeRow(const char* name, const char* listing) {
 }
 
 const Row kRows[] = {
+    SchemeRow<BBMgr_Skip_BBMark>("Skip with Specail Bad Block Mark",
+                                 "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"),
+    SchemeRow<BBMgr_Skip_Inventec>("Skip_Inventec",
+                                   "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"),
+    SchemeRow<BBMgr_Skip_RGB>("Skip with Required Good Blocks",
+                              "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"),
     SchemeRow<BBMgr_Skip_MLC>("Skip Bad Blocks for MLC",
                               "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"),
     SchemeRow<BBMgr_Thales_Nav_Skip>("Thales Navigation Skip",
@@ -39,8 +50,13 @@ const Row kRows[] = {
                                "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"),
     SchemeRow<BBMgr_Skip_MLC5>("Skip bad blocks MLC5",
                                "    Skip bad blocks MLC5          \tID=0xBA  FileName=BBMgr_Skip_MLC5.cpp \n"),
+    SchemeRow<BBMgr_Magellan_Nav_Skip>(
+        "Magellan Navigation large blocks",
+        "    Magellan Navigation large blocks\tID=0x96  FileName=BBMgr_Magellan_Nav_Skip.cpp\n"),
     SchemeRow<BBMgr_Skip_MLC3>("Skip bad blocks MLC3",
                                "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"),
+    SchemeRow<BBMgr_EMP_SDKR2A>("EMP File System for SDKR2A",
+                                "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"),
     SchemeRow<BBMgr_Skip_Monahans_ECC>(
         "Skip With Monahans ECC", "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"),
     SchemeRow<BBMgr_Skip_BCH24EC>("Skip BCH24-EC",
