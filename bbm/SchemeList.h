@@ -14,6 +14,7 @@
   ROW(Skip_Inventec)        \
   ROW(Skip_RGB)             \
   ROW(Skip_MLC)             \
+  ROW(Skip_PRA)             \
   ROW(Thales_Nav_Skip)      \
   ROW(Skip_MLC2)            \
   ROW(Skip_MLC4)            \
@@ -24,7 +25,9 @@
   ROW(EMP_SDKR2A)           \
   ROW(SkipLargepage)        \
   ROW(Skip_Monahans_ECC)    \
-  ROW(Skip_BCH24EC)
+  ROW(Block0OnlyType)       \
+  ROW(Skip_BCH24EC)         \
+  ROW(Skip_with_Check_image_ECC)
 
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

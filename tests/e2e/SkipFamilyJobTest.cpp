@@ -10,12 +10,15 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_EMP_SDKR2A.h"
 #include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
 #include "schemes/skip/BBMgr_Skip_Inventec.h"
+#include "schemes/skip/BBMgr_Skip_PRA.h"
 #include "schemes/skip/BBMgr_Skip_RGB.h"
+#include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
 #include "schemes/skip/BBMgr_Skip_MLC.h"
 #include "schemes/skip/BBMgr_Skip_MLC2.h"
 #include "schemes/skip/BBMgr_Skip_MLC3.h"
@@ -155,6 +158,43 @@ TEST(RequiredGoodJob, ABadBlockInTheRequiredRangeFailsItsSocketAtPowerUpAndTheOt
       return dut == 1 ? kNone : KthGood(bad, logBlk);
     }, kNothingOmitted);
   }
+}
+
+TEST(RestrictedSkipJob, ThePrivateAreaAloneIsProgrammedOverTheGoodBlocks) {
+  nandjob::Job job = LargePageJob(BBMgr_Skip_PRA::kId);
+  job.features["Blocks of Private Area"] = 7;
+  job.generatedImageBlocks = 7;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  ExpectLayout(session, job, 7, kSkip, kNothingOmitted);
+}
+
+// Without bad blocks: with one, the last logical block of the device translates past its end (error 40).
+TEST(RestrictedSkipJob, Block0OnlyWritesBlock0OfEverySocket) {
+  nandjob::Job job = SkipJob(BBMgr_Block0OnlyType::kId, 4, 48, 12);
+  for (auto& socket : job.sockets) socket.badBlocks.clear();
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  ExpectLayout(session, job, 12, [](int, const BlockSet&, u32 logBlk) { return logBlk == 0 ? 0u : kNone; },
+               kNothingOmitted);
+}
+
+TEST(RestrictedSkipJob, CheckImageEccWritesLogicalBlock0IntoBlock0EvenWhenItIsBad) {
+  nandjob::Job job = SkipJob(BBMgr_Skip_with_Check_image_ECC::kId, 4, 48, 12);
+  job.sockets[2].badBlocks = {0, 30};
+  job.sockets[3].badBlocks = {5};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  // The factory mark in a bad block 0 cannot be programmed over: that socket fails there, and only there.
+  for (int dut : {0, 1, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << "DUT " << dut;
+  ASSERT_FALSE(outcome.sockets[2].failures.empty());
+  for (const auto& failure : outcome.sockets[2].failures) EXPECT_EQ(failure.address >> 12, 0u);
+  ExpectLayout(session, job, 12, [](int dut, const BlockSet& bad, u32 logBlk) {
+    if (logBlk == 0) return dut == 2 ? kNone : 0u;
+    return KthGood(bad, logBlk - 1, 1);
+  }, kNothingOmitted);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_EMP_SDKR2A.h"
 #include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
 #include "schemes/skip/BBMgr_Skip_Inventec.h"
+#include "schemes/skip/BBMgr_Skip_PRA.h"
 #include "schemes/skip/BBMgr_Skip_RGB.h"
+#include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
 #include "schemes/skip/BBMgr_Skip_MLC.h"
 #include "schemes/skip/BBMgr_Skip_MLC2.h"
 #include "schemes/skip/BBMgr_Skip_MLC3.h"
@@ -42,6 +45,8 @@ const Row kRows[] = {
                               "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"),
     SchemeRow<BBMgr_Skip_MLC>("Skip Bad Blocks for MLC",
                               "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"),
+    SchemeRow<BBMgr_Skip_PRA>("Skip Bad Blocks within PrivateArea",
+                              "    Skip Bad Blocks within PrivateArea\tID=0x6B  FileName=BBMgr_Skip_PRA.cpp  \n"),
     SchemeRow<BBMgr_Thales_Nav_Skip>("Thales Navigation Skip",
                                      "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"),
     SchemeRow<BBMgr_Skip_MLC2>("Skip bad blocks MLC2",
@@ -59,8 +64,13 @@ const Row kRows[] = {
                                 "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"),
     SchemeRow<BBMgr_Skip_Monahans_ECC>(
         "Skip With Monahans ECC", "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"),
+    SchemeRow<BBMgr_Block0OnlyType>("Block 0 Only",
+                                    "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"),
     SchemeRow<BBMgr_Skip_BCH24EC>("Skip BCH24-EC",
                                   "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n"),
+    SchemeRow<BBMgr_Skip_with_Check_image_ECC>(
+        "Skip with Check image ECC",
+        "    Skip with Check image ECC     \tID=0xFE  FileName=BBMgr_Skip_with_Check_image_ECC.cpp\n"),
 };
 
 class SkipFamilyRegistry : public rig::SchemeRig {};
