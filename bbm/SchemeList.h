@@ -8,6 +8,8 @@
   ROW(None)                 \
   ROW(Skip)                 \
   ROW(Skip_BBMark)          \
+  ROW(1000_Logical_Block_Skip) \
+  ROW(2_1000_LogBlock_Skip)    \
   ROW(SkipMPF)              \
   ROW(Qualcomm)             \
   ROW(QualcommMPF)          \

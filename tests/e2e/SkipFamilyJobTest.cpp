@@ -10,6 +10,8 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "schemes/skip/BBMgr_1000_Logical_Block_Skip.h"
+#include "schemes/skip/BBMgr_2_1000_LogBlock_Skip.h"
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_EMP_SDKR2A.h"
 #include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
@@ -196,5 +198,26 @@ TEST(RestrictedSkipJob, CheckImageEccWritesLogicalBlock0IntoBlock0EvenWhenItIsBa
     return KthGood(bad, logBlk - 1, 1);
   }, kNothingOmitted);
 }
+
+// Two zones; a bad block moves the image only inside its zone.
+class ZoneSkipJob : public ::testing::TestWithParam<u32> {};
+
+TEST_P(ZoneSkipJob, EachZoneHoldsItsLogicalBlocksOnItsOwnGoodBlocks) {
+  const u32 zone0Blocks = GetParam() == BBMgr_1000_Logical_Block_Skip::kId ? 1001 : 1000;
+  nandjob::Job job = SkipJob(GetParam(), 2, 2048, zone0Blocks + 1000);
+  job.device.maxBadBlocks = 40;
+  job.sockets[1].badBlocks = {3, 1023, 1024, 2000};
+  job.sockets[2].badBlocks = {1030, 1031, 1032};
+  job.sockets[3].badBlocks = {0 + 1, 500, 999, 1000};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  ExpectLayout(session, job, zone0Blocks + 1000, [zone0Blocks](int, const BlockSet& bad, u32 logBlk) {
+    return logBlk < zone0Blocks ? KthGood(bad, logBlk) : KthGood(bad, logBlk - zone0Blocks, 1024);
+  }, kNothingOmitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ZoneSkipJob,
+                         ::testing::Values(BBMgr_1000_Logical_Block_Skip::kId, BBMgr_2_1000_LogBlock_Skip::kId));
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/skip/BBMgr_1000_Logical_Block_Skip.h"
+#include "schemes/skip/BBMgr_2_1000_LogBlock_Skip.h"
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_EMP_SDKR2A.h"
 #include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
@@ -39,6 +41,12 @@ Row SchemeRow(const char* name, const char* listing) {
 const Row kRows[] = {
     SchemeRow<BBMgr_Skip_BBMark>("Skip with Specail Bad Block Mark",
                                  "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"),
+    SchemeRow<BBMgr_1000_Logical_Block_Skip>(
+        "1000 Logical Block Skip",
+        "    1000 Logical Block Skip       \tID=0x15  FileName=BBMgr_1000_Logical_Block_Skip.cpp\n"),
+    SchemeRow<BBMgr_2_1000_LogBlock_Skip>(
+        "1000 Logical Block Skip 2.0",
+        "    1000 Logical Block Skip 2.0   \tID=0x36  FileName=BBMgr_2_1000_LogBlock_Skip.cpp\n"),
     SchemeRow<BBMgr_Skip_Inventec>("Skip_Inventec",
                                    "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"),
     SchemeRow<BBMgr_Skip_RGB>("Skip with Required Good Blocks",
