@@ -17,6 +17,7 @@
   ROW(Skip_RGB)             \
   ROW(Skip_MLC)             \
   ROW(Skip_PRA)             \
+  ROW(PAN_No_Map)           \
   ROW(Thales_Nav_Skip)      \
   ROW(Skip_MLC2)            \
   ROW(Skip_MLC4)            \
@@ -28,6 +29,7 @@
   ROW(SkipLargepage)        \
   ROW(Skip_Monahans_ECC)    \
   ROW(Block0OnlyType)       \
+  ROW(PAN_No_Map_Config)    \
   ROW(Skip_BCH24EC)         \
   ROW(Skip_with_Check_image_ECC)
 

@@ -61,7 +61,7 @@ class OneRowSchemeTest : public rig::SchemeRig {
 
 TEST_F(OneRowSchemeTest, TheRowPutsTheSchemeAtItsPlaceInTheListing) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 26);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 28);
   const std::string listing = Debug();
   const std::string line = "    Reserved Skip                 \tID=0x2334  FileName=OneRowSchemeTest.cpp\n";
   ASSERT_GE(listing.size(), line.size());

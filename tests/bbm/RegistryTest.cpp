@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 25);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 27);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -52,6 +52,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"
             "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"
             "    Skip Bad Blocks within PrivateArea\tID=0x6B  FileName=BBMgr_Skip_PRA.cpp  \n"
+            "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"
             "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
             "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
             "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"
@@ -63,6 +64,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"
             "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
+            "    PAN No Map Config style       \tID=0xA9  FileName=BBMgrPAN_No_Map_Config.cpp\n"
             "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n"
             "    Skip with Check image ECC     \tID=0xFE  FileName=BBMgr_Skip_with_Check_image_ECC.cpp\n");
 }

@@ -6,6 +6,8 @@
 #include "SchemeRig.h"
 #include "schemes/skip/BBMgr_1000_Logical_Block_Skip.h"
 #include "schemes/skip/BBMgr_2_1000_LogBlock_Skip.h"
+#include "schemes/skip/BBMgrPAN_No_Map.h"
+#include "schemes/skip/BBMgrPAN_No_Map_Config.h"
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_EMP_SDKR2A.h"
 #include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
@@ -55,6 +57,8 @@ const Row kRows[] = {
                               "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"),
     SchemeRow<BBMgr_Skip_PRA>("Skip Bad Blocks within PrivateArea",
                               "    Skip Bad Blocks within PrivateArea\tID=0x6B  FileName=BBMgr_Skip_PRA.cpp  \n"),
+    SchemeRow<BBMgrPAN_No_Map>("PAN No Map style",
+                               "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"),
     SchemeRow<BBMgr_Thales_Nav_Skip>("Thales Navigation Skip",
                                      "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"),
     SchemeRow<BBMgr_Skip_MLC2>("Skip bad blocks MLC2",
@@ -74,6 +78,8 @@ const Row kRows[] = {
         "Skip With Monahans ECC", "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"),
     SchemeRow<BBMgr_Block0OnlyType>("Block 0 Only",
                                     "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"),
+    SchemeRow<BBMgrPAN_No_Map_Config>(
+        "PAN No Map Config style", "    PAN No Map Config style       \tID=0xA9  FileName=BBMgrPAN_No_Map_Config.cpp\n"),
     SchemeRow<BBMgr_Skip_BCH24EC>("Skip BCH24-EC",
                                   "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n"),
     SchemeRow<BBMgr_Skip_with_Check_image_ECC>(
@@ -88,6 +94,7 @@ TEST_F(SkipFamilyRegistry, EachIdentifierBuildsItsClassUnderItsNameAndItsDestruc
     SCOPED_TRACE(row.name);
     geometry.mainWords = 2048;
     geometry.spareWords = 64;
+    geometry.pagesPerBlock = 64;
     Construct(row.id);
     ASSERT_NE(scheme, nullptr);
     EXPECT_EQ(typeid(*scheme), row.type);
