@@ -222,16 +222,14 @@ TEST_P(ZoneSkipJob, EachZoneHoldsItsLogicalBlocksOnItsOwnGoodBlocks) {
 INSTANTIATE_TEST_SUITE_P(Versions, ZoneSkipJob,
                          ::testing::Values(BBMgr_1000_Logical_Block_Skip::kId, BBMgr_2_1000_LogBlock_Skip::kId));
 
-// The smallest table row: 4,096 main bytes of an 8-bit bus, 64 pages a block, a boot area of 256 blocks with
-// 16 reserve blocks; the device ends with the boot area.
+// The smallest device of the geometry table: 512 main bytes of an 8-bit bus, 32 pages a block, a boot area of
+// 1,024 blocks with 32 reserve blocks; the device ends with the boot area.
 class BootAreaJob : public ::testing::TestWithParam<u32> {};
 
 TEST_P(BootAreaJob, BadDataBlocksLieInTheReserveFromTheTopDownAndNothingElseIsWritten) {
-  nandjob::Job job = SkipJob(GetParam(), 64, 256, 8);
-  job.device.mainBytes = 4096;
-  job.device.spareBytes = 128;
-  job.sockets[1].badBlocks = {3, 5, 255};
-  job.sockets[2].badBlocks = {7, 250};
+  nandjob::Job job = SkipJob(GetParam(), 32, 1024, 8);
+  job.sockets[1].badBlocks = {3, 5, 1023};
+  job.sockets[2].badBlocks = {7, 1000};
   job.sockets[3].badBlocks = {};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
@@ -239,7 +237,7 @@ TEST_P(BootAreaJob, BadDataBlocksLieInTheReserveFromTheTopDownAndNothingElseIsWr
   ExpectLayout(session, job, 8, [](int, const BlockSet& bad, u32 logBlk) {
     if (bad.count(logBlk) == 0) return logBlk;
     const u32 k = static_cast<u32>(std::distance(bad.begin(), bad.find(logBlk)));
-    u32 blk = 256;
+    u32 blk = 1024;
     for (u32 good = 0; good <= k;)
       if (bad.count(--blk) == 0) ++good;
     return blk;

@@ -40,7 +40,7 @@ bool CountsAsBad(const u16* table, const std::vector<u8>& spare, u32 busBytes) {
 // An erased spare area of `bytes` with 0x00 at the given byte offsets.
 std::vector<u8> Spare(u32 bytes, std::initializer_list<u32> zeros) {
   std::vector<u8> spare(bytes, 0xFF);
-  for (u32 at : zeros) spare[at] = 0x00;
+  for (u32 at : zeros) spare.at(at) = 0x00;
   return spare;
 }
 
@@ -146,6 +146,7 @@ TEST_F(MarkTableSkipTest, MagellanMarksSpareByte5OfAnEightBitBusOnly) {
 }
 
 TEST_F(MarkTableSkipTest, EmpMarksWords0To1And5OnBothBusesAndRefusesOtherWidthsWithItsText) {
+  geometry.spareWords = 8;
   for (u8 bus : {8, 16}) {
     geometry.busWidth = bus;
     Build(BBMgr_EMP_SDKR2A::kId);
