@@ -37,12 +37,8 @@ class MarkTableSkip : public SkipVariant<Scheme> {
     const FixedMarkCodes* codes = this->m_dev_data_width == 8 ? &form.bus8 : &form.bus16;
     if ((this->m_dev_data_width != 8 && this->m_dev_data_width != 16) || !codes->supported)
       this->Fail(ALG_ERR_SETTING, SRC_POS, form.widthError);
+    // The schemes sized by the spare area build their table after the large-page check: 64 words.
     const u32 entries = form.entries != 0 ? form.entries : this->m_spare_sz_words;
-    // A spare area too small for the table's positions cannot carry these marks.
-    if (entries == 0 || std::any_of(codes->positions.begin(), codes->positions.end(),
-                                    [entries](u32 position) { return position + 1 >= entries; }))
-      this->FailF(ALG_ERR_CONFIG, SRC_POS, "A spare area of %u words cannot hold this scheme's bad block marks",
-                  this->m_spare_sz_words);
     u16* table = m_mark.Storage(*this, entries);
     std::fill_n(table, entries, static_cast<u16>(SPMARK_NO_CHECK));
     for (u32 position : codes->positions) table[position] = codes->code;

@@ -5,7 +5,8 @@
 #include "ose/Ose.h"
 #include "schemes/skip/MarkTableSkip.h"
 
-// Scheme brings kMarkForm, kRefusalFormat (block, first, last) and void ReadRequiredGoodRange().
+// Scheme brings kMarkForm, kRefusalFormat (block, first, last) and void ReadRequiredGoodRange(), which also
+// refuses a device the scheme cannot serve.
 template <class Scheme>
 class RequiredGoodSkip : public MarkTableSkip<Scheme> {
  public:
