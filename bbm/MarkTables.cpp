@@ -70,6 +70,9 @@ void BadBlockMgr::MarkCodeTable::SpecialBBmarkTable(BadBlockMgr& s, const Specia
       code = SPMARK_WORD_FF_GOOD;
     else
       code = masks < sizeof kCodeOfMask / sizeof kCodeOfMask[0] ? kCodeOfMask[masks] : form.codeForOtherMask;
+    // Without a code the scan finds no bad block, and factory bad blocks would be programmed over.
+    if (code == SPMARK_NO_CHECK)
+      s.FailF(ALG_ERR_SETTING, SRC_POS, "\"Bad Block Mark Masks\" is %u; only 0, 1 and 2 select a mark check", masks);
   } else {
     s.Fail(ALG_ERR_SETTING, SRC_POS, "device data width specified niether 16 nor 8!?");
   }

@@ -23,7 +23,7 @@ class BadBlockMgr::MarkCodeTable {
     bool offsetMandatory;  // "Bad Block Marker Offset" must be given
     bool readValid;        // "Special BB Mark Valid" decides whether the offset entry is set
     bool word5Always;      // else word 5 only on 512-byte main areas
-    u16 codeForOtherMask;  // 16-bit bus, "Bad Block Mark Masks" other than 0, 1, 2
+    u16 codeForOtherMask;  // 16-bit bus, "Bad Block Mark Masks" other than 0, 1, 2; SPMARK_NO_CHECK: refused
   };
   static const SpecialBBmarkForm kMarkTableSkipBBMark;
   static const SpecialBBmarkForm kMarkTablePerSpareByte;

@@ -4,38 +4,58 @@
 // scheme file's BB_SCHEME_REGISTRATION line.
 #include <cstddef>
 
-#define BB_SCHEME_ROWS(ROW)     \
-  ROW(None)                     \
-  ROW(Skip)                     \
-  ROW(GBBM2)                    \
-  ROW(GBBM2_UPCB)               \
-  ROW(SkipMPF)                  \
-  ROW(Qualcomm)                 \
-  ROW(QualcommMPF)              \
-  ROW(Skip_DPS)                 \
-  ROW(Monahans)                 \
-  ROW(SkipMPF_OMAP)             \
-  ROW(MTK)                      \
-  ROW(ReadBack)                 \
-  ROW(SkipMPF_No_OMAP)          \
-  ROW(InfinionMPF)              \
-  ROW(SkipMPF_MLC)              \
-  ROW(MTK_FDM45)                \
-  ROW(SkipLargepage)            \
-  ROW(Skip_MX51)                \
-  ROW(Skip_iMX51_2Kpage)        \
-  ROW(HarmanMPF)                \
-  ROW(Monahans_AtmelECC)        \
-  ROW(SkipMPF_V21)              \
-  ROW(Skip_MPF_OMAP)            \
-  ROW(BootRom)                  \
-  ROW(Monahans_InternalECC)     \
-  ROW(Monahans_InternalECC_V2)  \
-  ROW(MPF_BTTS)                 \
-  ROW(QMP_BRCM_ECC)             \
-  ROW(MTK6516)                  \
-  ROW(Skip_With_ReedSolomonECC) \
-  ROW(Monahans_with_BCH_ECC)
+#define BB_SCHEME_ROWS(ROW)      \
+  ROW(None)                      \
+  ROW(Skip)                      \
+  ROW(GBBM2)                     \
+  ROW(GBBM2_UPCB)                \
+  ROW(Skip_BBMark)               \
+  ROW(1000_Logical_Block_Skip)   \
+  ROW(2_1000_LogBlock_Skip)      \
+  ROW(SkipMPF)                   \
+  ROW(Qualcomm)                  \
+  ROW(QualcommMPF)               \
+  ROW(Skip_Inventec)             \
+  ROW(Skip_DPS)                  \
+  ROW(Skip_RGB)                  \
+  ROW(Skip_MLC)                  \
+  ROW(Skip_PRA)                  \
+  ROW(Monahans)                  \
+  ROW(SkipMPF_OMAP)              \
+  ROW(MTK)                       \
+  ROW(PAN_No_Map)                \
+  ROW(Thales_Nav_Skip)           \
+  ROW(Skip_MLC2)                 \
+  ROW(Skip_MLC4)                 \
+  ROW(Skip_MLC5)                 \
+  ROW(ReadBack)                  \
+  ROW(SkipMPF_No_OMAP)           \
+  ROW(Magellan_Nav_Skip)         \
+  ROW(InfinionMPF)               \
+  ROW(SkipMPF_MLC)               \
+  ROW(Skip_MLC3)                 \
+  ROW(MTK_FDM45)                 \
+  ROW(EMP_SDKR2A)                \
+  ROW(SkipLargepage)             \
+  ROW(Skip_MX51)                 \
+  ROW(Skip_iMX51_2Kpage)         \
+  ROW(HarmanMPF)                 \
+  ROW(Skip_Monahans_ECC)         \
+  ROW(Monahans_AtmelECC)         \
+  ROW(Block0OnlyType)            \
+  ROW(SkipMPF_V21)               \
+  ROW(Skip_MPF_OMAP)             \
+  ROW(PAN_No_Map_Config)         \
+  ROW(BootRom)                   \
+  ROW(Monahans_InternalECC)      \
+  ROW(Monahans_InternalECC_V2)   \
+  ROW(MPF_BTTS)                  \
+  ROW(QMP_BRCM_ECC)              \
+  ROW(MTK6516)                   \
+  ROW(Skip_With_ReedSolomonECC)  \
+  ROW(Monahans_with_BCH_ECC)     \
+  ROW(Skip_BCH24EC)              \
+  ROW(Skip_with_Check_image_ECC)
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.
 void BBSchemesRegister(const BBSchemeRegistration* rows, std::size_t count);

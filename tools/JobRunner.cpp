@@ -21,6 +21,8 @@
 
 namespace nandjob {
 namespace {
+// The work space the programmer's host lends a scheme for its tables and boot copies.
+constexpr u32 kHostWorkSpaceBytes = 1u << 20;
 
 constexpr u32 kWindowBlocks = 64;
 constexpr int kDuts = 4;
@@ -300,6 +302,7 @@ void JobSession::Impl::Setup() {
                         : ReadFile(job.image, "image", u64{records.nand.dwImgBlocks} * blockBytes);
   PadToBlocks(image, blockBytes);
   sim::SimHost& host = programmer->host();
+  host.SetWorkSpaceSize(kHostWorkSpaceBytes);
   host.SetImage(std::move(image));
   sim::PagePool::Shared()->AddBacking(host.SharedImage(), geometry.PageBytes());
   for (const auto& [name, value] : job.features) host.SetFeature(name, value);

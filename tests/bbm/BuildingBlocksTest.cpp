@@ -315,11 +315,12 @@ TEST_F(MarkTableTest, TheSkipBBMarkFormOnASixteenBitBus) {
   EXPECT_EQ(probe->mark.Codes(), first);
 }
 
-TEST_F(MarkTableTest, TheSkipBBMarkFormLeavesTheWordsUnsetForAnUnknownMaskAndNeedsTheOffset) {
+TEST_F(MarkTableTest, TheSkipBBMarkFormRefusesAMaskThatSelectsNoCheckAndNeedsTheOffset) {
   geometry.busWidth = 16;
   Features(0, 3, 7);
   Probe();
-  EXPECT_EQ(Table(Mark::kMarkTableSkipBBMark, 32), Expected(32, {}));
+  EXPECT_HOST_ERROR(probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTableSkipBBMark), ALG_ERR_SETTING,
+                    "\"Bad Block Mark Masks\" is 7; only 0, 1 and 2 select a mark check");
   probe->mark = Mark{};
   host.ClearFeature("Bad Block Marker Offset");
   EXPECT_HOST_ERROR(probe->mark.SpecialBBmarkTable(*probe, Mark::kMarkTableSkipBBMark), ALG_ERR_SETTING,

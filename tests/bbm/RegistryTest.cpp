@@ -37,32 +37,50 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 31);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 51);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
             "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
             "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
+            "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
+            "    1000 Logical Block Skip       \tID=0x15  FileName=BBMgr_1000_Logical_Block_Skip.cpp\n"
+            "    1000 Logical Block Skip 2.0   \tID=0x36  FileName=BBMgr_2_1000_LogBlock_Skip.cpp\n"
             "    Skip with Partition style     \tID=0x42  FileName=BBMgr_SkipMPF.cpp   \n"
             "    Qualcomm MSM6100 style        \tID=0x 6  FileName=BBMgr_Qualcomm.cpp  \n"
             "    Qualcomm Multiple Partition style\tID=0x1A  FileName=BBMgr_QualcommMPF.cpp\n"
+            "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"
             "    Skip with DPS                 \tID=0x54  FileName=BBMgr_Skip_DPS.cpp  \n"
+            "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"
+            "    Skip Bad Blocks for MLC       \tID=0x62  FileName=BBMgr_Skip_MLC.cpp  \n"
+            "    Skip Bad Blocks within PrivateArea\tID=0x6B  FileName=BBMgr_Skip_PRA.cpp  \n"
             "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n"
             "    Skip with Partition style     \tID=0x78  FileName=BBMgr_SkipMPF_OMAP.cpp\n"
             "    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
+            "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"
+            "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
+            "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
+            "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"
+            "    Skip bad blocks MLC5          \tID=0xBA  FileName=BBMgr_Skip_MLC5.cpp \n"
             "    BBM_ReadBack                  \tID=0x8C  FileName=BBMgr_ReadBack.cpp  \n"
             "    Skip with Partition style     \tID=0x95  FileName=BBMgr_SkipMPF_No_OMAP.cpp\n"
+            "    Magellan Navigation large blocks\tID=0x96  FileName=BBMgr_Magellan_Nav_Skip.cpp\n"
             "    Infinion Multiple Partitions style\tID=0x88  FileName=BBMgr_InfinionMPF.cpp\n"
             "    Multiple Parition Skip for MLC\tID=0x99  FileName=BBMgr_SkipMPF_MLC.cpp\n"
+            "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"
             "    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
+            "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"
             "    Skip_MX51                     \tID=0xB1  FileName=BBMgr_Skip_MX51.cpp \n"
             "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n"
             "    Harman Multiple Partition style\tID=0xBE  FileName=BBMgr_HarmanMPF.cpp \n"
+            "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n"
+            "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n"
             "    Qualcomm Multiple Partition style\tID=0xD9  FileName=BBMgr_Skip_MPF_OMAP.cpp\n"
+            "    PAN No Map Config style       \tID=0xA9  FileName=BBMgrPAN_No_Map_Config.cpp\n"
             "    Boot Rom                      \tID=0xE1  FileName=BBMgr_BootRom.cpp   \n"
             "    Monahans with InternalECC     \tID=0xE6  FileName=BBMgr_Monahans_InternalECC.cpp\n"
             "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n"
@@ -70,7 +88,9 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n"
             "    MTK Android Nand Writer 6516  \tID=0xEE  FileName=BBMgr_MTK6516.cpp   \n"
             "    Skip With ReedSolomonECC      \tID=0xF2  FileName=BBMgr_Skip_With_ReedSolomonECC.cpp\n"
-            "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n");
+            "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n"
+            "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n"
+            "    Skip with Check image ECC     \tID=0xFE  FileName=BBMgr_Skip_with_Check_image_ECC.cpp\n");
 }
 
 TEST_F(RegistryTest, AnEntryThatCannotAnswerIsListedAsAnErrorAndANullEntryIsAnAssertion) {
@@ -149,9 +169,9 @@ TEST_F(RegistryTest, AnUnknownIdentifierIsUnsupported) {
   } cases[] = {{2, "Unsupported Bad block handling type ID=0x 2"},
                {0x1234ABCD, "Unsupported Bad block handling type ID=0x1234ABCD"}};
   for (const auto& c : cases) EXPECT_HOST_ERROR(Construct(c.id), ALG_ERR_SETTING, c.message);
-  host.SetFeature("Other type", 0x3C);
+  host.SetFeature("Other type", 0x3D);
   BadBlockMgr::BB_SCHEME_PARAMS params = geometry.Params(&host);
-  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Other type"), ALG_ERR_SETTING, "Unsupported Other type ID=0x3C");
+  EXPECT_HOST_ERROR(BadBlockMgr::Construct(&params, "Other type"), ALG_ERR_SETTING, "Unsupported Other type ID=0x3D");
 }
 
 TEST_F(RegistryTest, AnEntryWithoutNameOrConstructorIsError553) {

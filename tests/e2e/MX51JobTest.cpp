@@ -73,8 +73,8 @@ TEST(MX51Job, EachSocketHoldsItsUserAndBootAreasWithItsOwnBootAndBadBlockPages) 
     nandjob::JobSession probe(job);
     job.image = WriteMX51Image(probe.programmer().host().Image());
   }
+  // The job runner's host lends its own work space, as the programmer's does.
   nandjob::JobSession session(job);
-  session.programmer().host().SetWorkSpaceSize(5 * kPages * kPageBytes);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   const std::vector<u8>& image = session.programmer().host().Image();

@@ -44,13 +44,11 @@ TEST_P(MtkRegistryTest, TheSchemeIsFoundByItsIdentifierAndListedAndTracesItsLife
 INSTANTIATE_TEST_SUITE_P(
     Rows, MtkRegistryTest,
     ::testing::Values(Row{BBMgr_MTK::kId, "MTK File Trans format", "BBMgr_MTK.cpp",
-                          "\n    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
-                          "    BBM_ReadBack ",
+                          "\n    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n",
                           "BBMgr_MTK: ctor\nBBMgr_MTK: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
                           "BadBlockMgr: dtor\n"},
                       Row{BBMgr_MTK_FDM45::kId, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp",
-                          "\n    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
-                          "    Skip with Atmel BBM Largepage ",
+                          "\n    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n",
                           "BBMgr_MTK_FDM45: ctor\nBBMgr_MTK_FDM45: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
                           "BadBlockMgr: dtor\n"}));
 

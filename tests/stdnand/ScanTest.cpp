@@ -480,10 +480,13 @@ class FirstProgram : public SmallDeviceRig {
   }
   ~FirstProgram() override { StdNand::StaticInit(); }
   void UseProbe(u32 id) {
-    if (id == kMarkBadBlockSchemeId)
+    // The probe stands in for the scheme registered under this identifier.
+    if (id == kMarkBadBlockSchemeId) {
+      BadBlockMgr::RegistryClear();
       probe88::BBSchemeRegister_ScanProbe88();
-    else
+    } else {
       probe::BBSchemeRegister_ScanProbe();
+    }
     host().SetFeature("Bad block handling type", id);
   }
   // All 0xFF but the first spare byte, as the probe marks its blocks.
