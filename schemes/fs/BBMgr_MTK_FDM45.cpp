@@ -74,12 +74,23 @@ void BBMgr_MTK_FDM45::MapCodeArea(int dut, const mtk::BadList& bad, u32* map) co
   if (!Fota() || !run.Any()) return MtkImageScheme::MapCodeArea(dut, bad, map);
   for (u32 i = 0; i < m_PartStart[run.first]; ++i) map[i] = bad.GoodBlock(0, i);
   for (u32 i = run.first; i < run.end; ++i) {
-    const u32 prev = i - 1;
-    const u64 from = m_PartMaxBlocks[prev] != 0 ? u64{Phys(dut, m_PartStart[prev])} + m_PartMaxBlocks[prev]
-                                                 : u64{LastPhys(dut, prev)} + 1;
-    const u32 start = static_cast<u32>(std::min<u64>(from, kNoBlock));
+    const u32 start = PlacedStart(dut, i);
     for (u32 k = 0; k < m_PartSize[i]; ++k) map[m_PartStart[i] + k] = bad.GoodBlock(start, k);
   }
+}
+
+u32 BBMgr_MTK_FDM45::PlacedStart(int dut, u32 i) const {
+  const u32 prev = i - 1;
+  const u64 from = m_PartMaxBlocks[prev] != 0 ? u64{Phys(dut, m_PartStart[prev])} + m_PartMaxBlocks[prev]
+                                               : u64{LastPhys(dut, prev)} + 1;
+  return static_cast<u32>(std::min<u64>(from, kNoBlock));
+}
+
+MtkImageScheme::CodeRun BBMgr_MTK_FDM45::LastCodeRun(int dut) const {
+  const FotaRun run = Run();
+  if (!Fota() || !run.Any()) return MtkImageScheme::LastCodeRun(dut);
+  const u32 last = run.end - 1;
+  return {PlacedStart(dut, last), m_PartSize[last]};
 }
 
 bool BBMgr_MTK_FDM45::DeselectUnmappedCodeBlocks() {

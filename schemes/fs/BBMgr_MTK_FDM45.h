@@ -23,6 +23,7 @@ class BBMgr_MTK_FDM45 : public MtkImageScheme {
   bool Version2() const override { return m_Version == 2; }
   u32 MappedPartitions() const override;
   void MapCodeArea(int dut, const mtk::BadList& bad, u32* map) const override;
+  CodeRun LastCodeRun(int dut) const override;
   bool DeselectUnmappedCodeBlocks() override;
   GeneratedPage CodeAreaPage(u32 blk, u32 page) const override;
   void WriteFields(const GeneratedPage& gen, int dut, u8* page) const override;
@@ -37,6 +38,8 @@ class BBMgr_MTK_FDM45 : public MtkImageScheme {
   };
   bool Fota() const { return (m_FeatureSet & 1) == 0; }
   FotaRun Run() const;
+  // The physical block partition i of the run starts on, from its predecessor's blocks in DUT d's map.
+  u32 PlacedStart(int dut, u32 i) const;
   void WriteFotaList(int dut, u8* page) const;
 
   u32 m_PartMaxBlocks[kPartitions] = {};

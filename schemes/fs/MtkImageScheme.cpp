@@ -108,8 +108,7 @@ void MtkImageScheme::SelectAroundFsArea() const {
   for (u32 k = 0; k < m_Codepart_num; ++k) m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_PartStart[k], 1);
   if (m_fs.regions > 0)
     Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_fs.HeaderBlock(m_fs.regions - 1), m_fs.HeaderBlock(0), 1);
-  const u32 last = m_Codepart_num == 0 ? 0 : m_Codepart_num - 1;
-  const u32 codeEnd = m_Codepart_num == 0 ? 0 : m_PartStart[last] + m_PartSize[last];
+  const u32 codeEnd = CodeEnd();
   if (SchemeForm().traces)
     ose::dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(codeEnd), static_cast<int>(m_FS_Start));
   if (codeEnd < m_FS_Start) Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_FS_Start - 1, codeEnd, 0);
@@ -119,6 +118,12 @@ void MtkImageScheme::SelectAroundFsArea() const {
     ose::dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tableBlock), static_cast<int>(m_dev_blocks));
   if (tableBlock < m_dev_blocks)
     Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_dev_blocks - 1, tableBlock, 0);
+}
+
+u32 MtkImageScheme::CodeEnd() const {
+  if (m_Codepart_num == 0) return 0;
+  const u32 last = m_Codepart_num - 1;
+  return m_PartStart[last] + m_PartSize[last];
 }
 
 u32 MtkImageScheme::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
@@ -142,17 +147,32 @@ bool MtkImageScheme::BadBlocksReadNotify() {
                                       SocketShown::Reversed, rejected))
     return true;
   bool end = false;
-  for (int dut = 0; dut < MAX_SOCKET_NUM && m_FS_Used; ++dut) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if ((rejected & (1u << dut)) != 0) continue;
-    const u32 inFs = BadListOf(dut).CountIn(m_fs.start, m_fs.LastBlock());
-    if (inFs <= m_fs.Allowance()) continue;
-    end |= SocketFailReport(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                            static_cast<int>(inFs), static_cast<int>(ShownSocket(dut, SocketShown::Reversed)),
-                            static_cast<int>(m_fs.Allowance()));
-    rejected = static_cast<u16>(rejected | 1u << dut);
+    MapCode(dut);
+    if (m_FS_Used && AreaOverfull(dut, end)) rejected = static_cast<u16>(rejected | 1u << dut);
   }
-  if (!end) MapBlocks(rejected);
+  if (!end) MapFs(rejected);
   return end;
+}
+
+bool MtkImageScheme::AreaOverfull(int dut, bool& end) {
+  const mtk::BadList bad = BadListOf(dut);
+  const u32 inFs = bad.CountIn(m_fs.start, m_fs.LastBlock());
+  if (inFs > m_fs.Allowance()) return RejectOverfull(dut, "FS", inFs, m_fs.Allowance(), end);
+  // Code pushed up to the FS start would be programmed over region 0.
+  const CodeRun run = LastCodeRun(dut);
+  if (run.blocks == 0) return false;
+  const s64 spare = s64{m_FS_Start} - static_cast<s64>(run.from) - run.blocks;
+  const u32 inCode = run.from < m_FS_Start ? bad.CountIn(static_cast<u32>(run.from), m_FS_Start - 1) : 0;
+  return s64{inCode} > spare && RejectOverfull(dut, "code", inCode, spare, end);
+}
+
+bool MtkImageScheme::RejectOverfull(int dut, const char* area, u32 bad, s64 allowed, bool& end) {
+  end |= SocketFailReport(dut, "Found too many bad blocks in %s area: %d, on DUT%d, max allowed is %d \n", area,
+                          static_cast<int>(bad), static_cast<int>(ShownSocket(dut, SocketShown::Reversed)),
+                          static_cast<int>(allowed));
+  return true;
 }
 
 std::vector<u32> MtkImageScheme::ReadFsMapTable() const {
@@ -167,17 +187,23 @@ std::vector<u32> MtkImageScheme::ReadFsMapTable() const {
   return table;
 }
 
-void MtkImageScheme::MapBlocks(u16 rejected) {
+void MtkImageScheme::MapCode(int dut) {
+  u32* map = m_maps.Map(dut);
+  std::fill_n(map, m_dev_blocks, kNoBlock);
+  MapCodeArea(dut, BadListOf(dut), map);
+}
+
+void MtkImageScheme::MapFs(u16 rejected) {
   const std::vector<u32> table = m_FS_Used ? ReadFsMapTable() : std::vector<u32>{};
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     u32* map = m_maps.Map(dut);
-    std::fill_n(map, m_dev_blocks, kNoBlock);
-    if ((rejected & (1u << dut)) != 0) continue;
-    const mtk::BadList bad = BadListOf(dut);
-    MapCodeArea(dut, bad, map);
+    if ((rejected & (1u << dut)) != 0) {
+      std::fill_n(map, m_dev_blocks, kNoBlock);
+      continue;
+    }
     if (!m_FS_Used) continue;
     const std::string fault =
-        mtk::MapFsArea(m_fs, bad, table.data(), m_BadBlksInRegion[dut].get(), map, SchemeForm().traces, dut);
+        mtk::MapFsArea(m_fs, BadListOf(dut), table.data(), m_BadBlksInRegion[dut].get(), map, SchemeForm().traces, dut);
     if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
   }
 }
@@ -185,6 +211,8 @@ void MtkImageScheme::MapBlocks(u16 rejected) {
 void MtkImageScheme::MapCodeArea(int, const mtk::BadList& bad, u32* map) const {
   for (u32 i = 0; i < m_FS_Start; ++i) map[i] = bad.GoodBlock(0, i);
 }
+
+MtkImageScheme::CodeRun MtkImageScheme::LastCodeRun(int) const { return {0, std::min(CodeEnd(), m_FS_Start)}; }
 
 u32 MtkImageScheme::Phys(int dut, u64 logBlk) const { return logBlk < m_dev_blocks ? m_maps.Map(dut)[logBlk] : kNoBlock; }
 

@@ -57,6 +57,13 @@ class MtkImageScheme : public BBMgr_Qualcomm {
   // Partitions whose blocks the code area's map uses beyond the code partitions.
   virtual u32 MappedPartitions() const { return m_Codepart_num; }
   virtual void MapCodeArea(int dut, const mtk::BadList& bad, u32* map) const;
+  // The code area's last run: `blocks` code blocks over the good blocks from physical block `from`, above
+  // every other code block the socket programs.
+  struct CodeRun {
+    u64 from;
+    u32 blocks;
+  };
+  virtual CodeRun LastCodeRun(int dut) const;
   // Takes out of programming the code-area blocks the map leaves without a block; true when it did.
   virtual bool DeselectUnmappedCodeBlocks() { return false; }
   virtual GeneratedPage CodeAreaPage(u32 blk, u32 page) const;
@@ -92,8 +99,14 @@ class MtkImageScheme : public BBMgr_Qualcomm {
   void CheckLayout() const;
   void SelectBlocks();
   void SelectAroundFsArea() const;
+  // One past the last code partition's block; 0 without a code partition.
+  u32 CodeEnd() const;
   std::vector<u32> ReadFsMapTable() const;
-  void MapBlocks(u16 rejected);
+  void MapCode(int dut);
+  // Reports a socket whose bad blocks leave its FS area or its code area short of good blocks; true when it did.
+  bool AreaOverfull(int dut, bool& end);
+  bool RejectOverfull(int dut, const char* area, u32 bad, s64 allowed, bool& end);
+  void MapFs(u16 rejected);
   GeneratedPage SelectPage(u32 blk, u32 page) const;
   void WriteBootHeader(int dut, u8* page) const;
   void WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const;

@@ -100,17 +100,12 @@ class MtkFileTransJob : public ::testing::TestWithParam<PageGeometry> {
       for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
     return page;
   }
-};
 
-TEST_P(MtkFileTransJob, EachSocketHoldsTheImageOverItsGoodBlocksWithItsOwnGeneratedPages) {
-  const PageGeometry& g = GetParam();
-  const nandjob::Job job = FileTransJob(g);
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  const bool large = g.mainBytes / (g.busWidth / 8) == 2048;
-  for (int dut = 0; dut < 4; ++dut) {
+  // Socket d's device holds the image over its good blocks with its own generated pages, and nothing else.
+  void ExpectSocketLayout(const nandjob::Job& job, nandjob::JobSession& session, int dut) const {
+    const PageGeometry& g = GetParam();
+    const std::vector<u8>& image = session.programmer().host().Image();
+    const bool large = g.mainBytes / (g.busWidth / 8) == 2048;
     const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
     auto phys = [&](u32 blk) {
       if (blk < kFsStart) return Good(bad, blk, 0);
@@ -170,6 +165,32 @@ TEST_P(MtkFileTransJob, EachSocketHoldsTheImageOverItsGoodBlocksWithItsOwnGenera
     for (const auto& page : device.NonErasedPages())
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
           << "DUT " << dut << " wrote block " << page.block;
+  }
+};
+
+TEST_P(MtkFileTransJob, EachSocketHoldsTheImageOverItsGoodBlocksWithItsOwnGeneratedPages) {
+  const nandjob::Job job = FileTransJob(GetParam());
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) ExpectSocketLayout(job, session, dut);
+}
+
+TEST_P(MtkFileTransJob, ASocketWhoseBadBlocksPushItsCodeOntoTheFsStartIsTakenOutAndTheOthersAreProgrammed) {
+  // Code blocks 0-7 below the FS start spare two blocks; socket 3's third bad block moves block 7 onto it.
+  nandjob::Job job = FileTransJob(GetParam());
+  job.sockets[3].badBlocks = {1, 4, 8};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
+                      "Found too many bad blocks in code area: 3, on DUT1, max allowed is 2 \n"),
+            outcome.eventLog.end());
+  ASSERT_FALSE(outcome.sockets[3].failures.empty());
+  for (const auto& page : session.programmer().Device(3)->NonErasedPages())
+    EXPECT_LT(page.block, kFsStart) << "the rejected socket wrote block " << page.block;
+  for (int dut = 0; dut < 3; ++dut) {
+    EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
+    ExpectSocketLayout(job, session, dut);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MtkLayout.h"
+#include "bbm/BbmTestUtil.h"
 #include "ecc/HammingWords.h"
 #include "schemes/fs/BBMgr_MTK_FDM45.h"
 
@@ -147,6 +148,41 @@ TEST_F(MtkFdm45Test, WithoutAReserveTheFotaLayoutMapsTheCodeAreaAsTheSkipLayoutD
   for (int dut = 0; dut < 4; ++dut)
     for (u32 i = 0; i < kFs.start; ++i) EXPECT_EQ(Translate(i, dut), KthGoodBlock(kBad[dut], i)) << dut << " " << i;
 }
+
+// Code that bad blocks push onto the FS start at 12, in either layout of the code area.
+struct CodeOverflow {
+  const char* name;
+  u32 featureSet;
+  BlockSet rejected;  // DUT 1's bad blocks
+  BlockSet kept;      // DUT 2's: as many, but the layout still holds its code below the FS start
+  const char* line;
+};
+class MtkFdm45CodeOverflow : public MtkFdm45Test, public ::testing::WithParamInterface<CodeOverflow> {};
+
+TEST_P(MtkFdm45CodeOverflow, RejectsTheSocketAndLaysOutTheOthers) {
+  const CodeOverflow& c = GetParam();
+  Use(kParts, 0, c.featureSet);
+  host.SetFailPolicy(sim::FailPolicy::TakeOutAndGoOn);
+  Build(BBMgr_MTK_FDM45::kId);
+  const DutBlocks bad = {BlockSet{}, c.rejected, c.kept, {8, 20}};
+  EXPECT_FALSE(PowerUp(bad));
+  EXPECT_TRUE(bbmtest::HasLine(host.EventLog(), c.line));
+  ASSERT_EQ(host.FailReports().size(), 1u);
+  EXPECT_EQ(host.FailReports()[0].dutMask, 0x2);
+  EXPECT_EQ(Translate(kFs.start, 2), KthGoodBlock(bad[2], 1, kFs.start));
+  Program();
+  EXPECT_TRUE(Device(1).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MtkFdm45CodeOverflow,
+    ::testing::Values(
+        // Blocks 0-8 spare three below the FS start.
+        CodeOverflow{"Skip", 1, {1, 2, 3, 4}, {1, 2, 3, 20}, "Found too many bad blocks in code area: 4, on DUT3, max allowed is 3 \n"},
+        // Partition 4 takes two blocks from 7, behind partition 3's reserve: three spare; bad blocks inside
+        // the reserve or behind partition 4 move nothing.
+        CodeOverflow{"Fota", 0, {7, 8, 9, 10}, {5, 6, 9, 10}, "Found too many bad blocks in code area: 4, on DUT3, max allowed is 3 \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MtkFdm45Test, VersionTwoCodesHalfSectorsAndHeaderPagesTheirSpareGroupsWithoutAChecksum) {
   geometry.mainWords = 2048;

@@ -247,6 +247,25 @@ TEST_F(MtkFileTransTest, MoreBadBlocksInTheFsAreaThanItCanSpareRejectsTheSocket)
   EXPECT_TRUE(PowerUp({BlockSet{}, {}, many, {}}));
 }
 
+TEST_F(MtkFileTransTest, BadBlocksThatPushTheLastCodeBlockOntoTheFsStartRejectTheSocket) {
+  // Code blocks 0-7 below the FS start 10 spare two blocks: a third bad one moves block 7 onto block 10.
+  const DutBlocks bad = {BlockSet{}, {3, 12}, {1, 4, 8}, {1, 5, 300}};
+  host.SetFailPolicy(sim::FailPolicy::TakeOutAndGoOn);
+  Build(BBMgr_MTK::kId);
+  EXPECT_FALSE(PowerUp(bad));
+  EXPECT_TRUE(HasLine(host.EventLog(), "Found too many bad blocks in code area: 3, on DUT2, max allowed is 2 \n"));
+  ASSERT_EQ(host.FailReports().size(), 1u);
+  EXPECT_EQ(host.FailReports()[0].dutMask, 0x4);
+  for (int dut : {0, 1, 3}) {
+    const mtktest::Placement p = mtktest::DensePlacement(kFs, bad[dut]);
+    for (u32 i = 0; i < kFs.start; ++i) EXPECT_EQ(Translate(i, dut), p.code[i]) << "DUT " << dut << " code " << i;
+    for (u32 l = 0; l < kFs.logical; ++l) EXPECT_EQ(Translate(kFs.start + l, dut), p.fs[l]) << "DUT " << dut << " FS " << l;
+  }
+  Program();
+  EXPECT_TRUE(Device(2).empty());
+  EXPECT_EQ(Device(3).count({9, 0}), 1u);  // DUT 3's block 7, on its last block below the FS start
+}
+
 TEST_F(MtkFileTransTest, ARegionWithMoreThan244BadBlocksTakesNoFsBlock) {
   geometry.blkBadMax = 300;
   Use({{0, 2, 1, 0}, {10, 512, 0, 6}}, {10, 2, 6}, mtktest::DenseTable(6));
