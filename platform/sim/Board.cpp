@@ -148,6 +148,13 @@ Board::~Board() {
 void Board::SetFpga(const FpgaConfig& fpga) {
   Settle();
   m_fpga = fpga;
+  if (fpga.IsStreaming()) {
+    m_direct[0] = {m_pageRam.data(), FpgaMap::kQXPageRam, FpgaMap::kPageRamBytes};
+    m_direct[1] = {m_pageRam.data(), FpgaMap::kPageRamWindow, FpgaMap::kPageRamBytes};
+  } else {
+    m_direct[0] = {m_bram0.data(), FpgaMap::kBRAM0, FpgaMap::kBRAMBytes};
+    m_direct[1] = {m_bram3.data(), FpgaMap::kBRAM3, fpga.HasSecondBRAM() ? FpgaMap::kBRAMBytes : 0};
+  }
   m_reg[FpgaMap::kVersion] = static_cast<u32>(fpga.revision) << 24 | fpga.version;
   UpdateLineMasks();
 }
@@ -408,6 +415,12 @@ void Board::Write16(u32 addr, u16 value) {
 
 u32 Board::Read32(u32 addr) {
   ++m_accesses;
+  if (m_held.kind == HeldRun::Kind::None)
+    if (const u8* ram = DirectRamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
+  return OtherRead32(addr);
+}
+
+[[gnu::noinline]] u32 Board::OtherRead32(u32 addr) {
   Settle();
   if (const u8* ram = RamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
@@ -427,6 +440,12 @@ u32 Board::Read32(u32 addr) {
 
 void Board::Write32(u32 addr, u32 value) {
   ++m_accesses;
+  if (m_held.kind == HeldRun::Kind::None)
+    if (u8* ram = DirectRamAt(addr)) return hw::StoreBE32(ram, value);
+  OtherWrite32(addr, value);
+}
+
+[[gnu::noinline]] void Board::OtherWrite32(u32 addr, u32 value) {
   Settle();
   if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);

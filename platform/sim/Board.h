@@ -217,6 +217,15 @@ class Board : public hw::RegBus, public CycleHolder {
 
   // Where a 32-bit RAM access lands: the byte array and the offset in it, or nullptr.
   u8* RamAt(u32 addr);
+  u8* DirectRamAt(u32 addr) const {
+    for (const DirectRam& window : m_direct) {
+      const u32 offset = addr - window.base;
+      if (offset < window.bytes && (offset & 3) == 0) return window.ram + offset;
+    }
+    return nullptr;
+  }
+  u32 OtherRead32(u32 addr);
+  void OtherWrite32(u32 addr, u32 value);
   const u8* RamAt(u32 addr) const { return const_cast<Board*>(this)->RamAt(addr); }
   u32* CellAt(u32 addr, u32* width);
   u32 Checked(u32 addr, u32 value) const { return addr == m_stuckAddr ? value & ~m_stuckMask : value; }
@@ -266,6 +275,13 @@ class Board : public hw::RegBus, public CycleHolder {
   u64 m_accesses = 0;
   u8 m_holdable = 0;  // DUTs whose device settles held cycles before it is inspected
   HeldRun m_held;
+  // The RAMs nearly every 32-bit access reaches (the block RAMs, or the streaming FPGA's page RAM through
+  // both its windows), decoded first.
+  struct DirectRam {
+    u8* ram = nullptr;
+    u32 base = 0, bytes = 0;
+  };
+  DirectRam m_direct[2];
 };
 
 // Installs the board on the register bus for the lifetime of the guard.
