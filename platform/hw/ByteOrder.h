@@ -74,12 +74,11 @@ inline void StoreBE16Run(u8* bytes, const u16* words, u32 count) { detail::CopyS
 inline void LoadBE16Strided(const u8* bytes, u16* words, u32 count, u32 stride) {
   u32 k = 0;
   for (; k + 4 <= count; k += 4, words += 4 * stride) {
-    u16 four[4];
-    detail::CopySwapped16(four, bytes + 2 * k, 4);
-    words[0] = four[0];
-    words[stride] = four[1];
-    words[2 * stride] = four[2];
-    words[3 * stride] = four[3];
+    const u64 v = LoadBE64(bytes + 2 * k);  // word 0 in the top 16 bits
+    words[0] = static_cast<u16>(v >> 48);
+    words[stride] = static_cast<u16>(v >> 32);
+    words[2 * stride] = static_cast<u16>(v >> 16);
+    words[3 * stride] = static_cast<u16>(v);
   }
   for (; k < count; ++k, words += stride) *words = LoadBE16(bytes + 2 * k);
 }
