@@ -70,6 +70,18 @@ inline void CopySwapped16(void* to, const void* from, u32 words) {
 }  // namespace detail
 inline void LoadBE16Run(const u8* bytes, u16* words, u32 count) { detail::CopySwapped16(words, bytes, count); }
 inline void StoreBE16Run(u8* bytes, const u16* words, u32 count) { detail::CopySwapped16(bytes, words, count); }
+// A run of big-endian bus words to every stride-th native word, four words a step.
+inline void LoadBE16Strided(const u8* bytes, u16* words, u32 count, u32 stride) {
+  u32 k = 0;
+  for (; k + 4 <= count; k += 4, words += 4 * stride) {
+    const u64 v = LoadBE64(bytes + 2 * k);  // word 0 in the top 16 bits
+    words[0] = static_cast<u16>(v >> 48);
+    words[stride] = static_cast<u16>(v >> 32);
+    words[2 * stride] = static_cast<u16>(v >> 16);
+    words[3 * stride] = static_cast<u16>(v);
+  }
+  for (; k < count; ++k, words += stride) *words = LoadBE16(bytes + 2 * k);
+}
 inline u32 SwapBytes32(u32 v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }

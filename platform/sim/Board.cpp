@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "hw/ByteOrder.h"
 
@@ -32,8 +33,8 @@ class EmptySocket : public SocketDevice {
   u16 ReadCycle() override { return 0xFFFF; }
   bool Ready() override { return true; }
   void PowerSet(bool) override {}
-  u32 PeekData(u16* words, u32 count) override {
-    std::fill(words, words + count, u16{0xFFFF});
+  u32 PeekData(u16* words, u32 count, u32 stride) override {
+    for (u32 k = 0; k < count; ++k) words[k * stride] = 0xFFFF;
     return count;
   }
   bool SettlesBeforeInspection() const override { return true; }  // nothing to inspect
@@ -52,7 +53,31 @@ bool IsReadOnlyIndex(u32 index) {
 
 // The read-back registers are the board's own: reading them leaves held data cycles held.
 bool IsReadBack(u32 addr) {
-  return addr >= FpgaMap::RegAddr(FpgaMap::kFirstReadBack) && addr < FpgaMap::RegAddr(FpgaMap::kFirstReadBack + 4);
+  return addr >= FpgaMap::RegAddr(FpgaMap::kFirstReadBack) && addr < FpgaMap::RegAddr(FpgaMap::kFirstReadBack + 4) &&
+         (addr & 3) == 0;
+}
+int ReadBackDut(u32 addr) { return static_cast<int>((addr - FpgaMap::RegAddr(FpgaMap::kFirstReadBack)) / 4); }
+
+// A held read's 64-bit word: one 16-bit lane per DUT, in memory order.
+constexpr u64 kEveryLane = 0x0001000100010001ull;
+constexpr u32 LaneShift(int dut) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return 16u * static_cast<u32>(Board::kDuts - 1 - dut);
+#else
+  return 16u * static_cast<u32>(dut);
+#endif
+}
+u64 LanesOf(u8 duts) {
+  u64 lanes = 0;
+  for (int dut = 0; dut < Board::kDuts; ++dut)
+    if (duts & (1u << dut)) lanes |= u64{0xFFFF} << LaneShift(dut);
+  return lanes;
+}
+u16 LanesSet(u64 word) {
+  u16 bits = 0;
+  for (int dut = 0; dut < Board::kDuts; ++dut)
+    if (static_cast<u16>(word >> LaneShift(dut)) != 0) bits |= static_cast<u16>(1u << dut);
+  return bits;
 }
 }  // namespace
 
@@ -110,6 +135,7 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
       m_holdable(0xF) {
   m_dev.fill(&g_emptySocket);
   m_held.nextFetch = kFewestFetched;
+  m_held.writes.resize(kMostHeld);
   m_held.reads.resize(kDuts * kMostHeld);
   SetFpga(fpga);
 }
@@ -122,6 +148,13 @@ Board::~Board() {
 void Board::SetFpga(const FpgaConfig& fpga) {
   Settle();
   m_fpga = fpga;
+  if (fpga.IsStreaming()) {
+    m_direct[0] = {m_pageRam.data(), FpgaMap::kQXPageRam, FpgaMap::kPageRamBytes};
+    m_direct[1] = {m_pageRam.data(), FpgaMap::kPageRamWindow, FpgaMap::kPageRamBytes};
+  } else {
+    m_direct[0] = {m_bram0.data(), FpgaMap::kBRAM0, FpgaMap::kBRAMBytes};
+    m_direct[1] = {m_bram3.data(), FpgaMap::kBRAM3, fpga.HasSecondBRAM() ? FpgaMap::kBRAMBytes : 0};
+  }
   m_reg[FpgaMap::kVersion] = static_cast<u32>(fpga.revision) << 24 | fpga.version;
   UpdateLineMasks();
 }
@@ -140,7 +173,9 @@ void Board::AttachDevice(int dut, SocketDevice* device) {
 void Board::Forget(const SocketDevice* device) {
   for (int dut = 0; dut < kDuts; ++dut) {
     if (m_dev[dut] != device) continue;
+    PublishReadBacks();
     m_held.duts &= static_cast<u8>(~(1u << dut));
+    m_held.care &= ~LanesOf(static_cast<u8>(1u << dut));
     m_dev[dut] = &g_emptySocket;
     m_holdable |= static_cast<u8>(1u << dut);
   }
@@ -217,16 +252,22 @@ void Board::GangWrite(u16 value) {
 }
 
 void Board::HoldWrite(u16 value) {
-  m_held.writes.push_back(value);
-  if (m_held.writes.size() == kMostHeld) DeliverHeld();
+  m_held.writes[m_held.written++] = value;
+  if (m_held.written == kMostHeld) DeliverHeld();
+}
+
+inline u16 Board::TakeHeldRead() {
+  const u64 expected = m_held.ownExpected | m_held.sharedLanes * m_compare;
+  u64 words;
+  std::memcpy(&words, &m_held.reads[kDuts * m_held.taken++], sizeof words);
+  const u64 differs = (words ^ expected) & m_held.care;
+  return differs == 0 ? 0 : LanesSet(differs);
 }
 
 u16 Board::GangRead() {
   if (m_held.kind != HeldRun::Kind::Read && !StartHeldRead()) return GangReadCycle();
-  const u16* const words = m_held.reads.data() + m_held.taken;
-  const u16 values[kDuts] = {words[0], words[kMostHeld], words[2 * kMostHeld], words[3 * kMostHeld]};
-  const u16 mismatch = ReadBackCompare(m_held.duts, values);
-  if (++m_held.taken == m_held.fetched) DeliverHeld();
+  const u16 mismatch = TakeHeldRead();
+  if (m_held.taken == m_held.fetched) DeliverHeld();
   return mismatch;
 }
 
@@ -263,28 +304,51 @@ bool Board::FetchAhead(u8 active) {
   if (active == 0 || (active & ~m_holdable) != 0) return false;
   u32 count = m_held.nextFetch;
   for (int dut = 0; dut < kDuts && count > 0; ++dut)
-    if (active & (1u << dut)) count = m_dev[dut]->PeekData(&m_held.reads[dut * kMostHeld], count);
+    if (active & (1u << dut)) count = m_dev[dut]->PeekData(&m_held.reads[dut], count, kDuts);
   if (count == 0) return false;
   m_held.kind = HeldRun::Kind::Read;
   m_held.duts = active;
   m_held.taken = 0;
   m_held.fetched = count;
+  SetHeldCompare();
   return true;
+}
+
+// The compare mask, the mode and the per-DUT expected words only change through accesses that settle first.
+void Board::SetHeldCompare() {
+  const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
+  const u64 held = LanesOf(m_held.duts);
+  u64 own = 0;
+  for (int dut = 0; dut < kDuts; ++dut) own |= u64{static_cast<u16>(m_reg[dut])} << LaneShift(dut);
+  m_held.care = held & (kEveryLane * (~m_compareMask & 0xFFFF));
+  m_held.ownExpected = perDutCompare ? own & held : 0;
+  m_held.sharedLanes = perDutCompare ? 0 : kEveryLane;
+}
+
+// A DUT's read-back register: during a held read, the last word the processor read from its socket.
+u32 Board::ReadBackValue(int dut) const {
+  const bool held = m_held.kind == HeldRun::Kind::Read && m_held.taken > 0 && (m_held.duts & (1u << dut)) != 0;
+  return held ? m_held.reads[kDuts * (m_held.taken - 1) + dut] : m_reg[FpgaMap::kFirstReadBack + dut];
+}
+
+void Board::PublishReadBacks() {
+  for (int dut = 0; dut < kDuts; ++dut) m_reg[FpgaMap::kFirstReadBack + dut] = ReadBackValue(dut);
 }
 
 // The sockets take the held cycles: the writes, or as many reads as the processor made.
 void Board::DeliverHeld() {
   const HeldRun::Kind kind = m_held.kind;
+  if (kind == HeldRun::Kind::Read) PublishReadBacks();
   m_held.kind = HeldRun::Kind::None;
   for (int dut = 0; dut < kDuts; ++dut) {
     if ((m_held.duts & (1u << dut)) == 0) continue;
     if (kind == HeldRun::Kind::Write)
-      m_dev[dut]->WriteData(m_held.writes.data(), static_cast<u32>(m_held.writes.size()));
+      m_dev[dut]->WriteData(m_held.writes.data(), m_held.written);
     else if (m_held.taken > 0)
       m_dev[dut]->SkipData(m_held.taken);
   }
   if (kind == HeldRun::Kind::Read) m_held.nextFetch = std::clamp(2 * m_held.taken, kFewestFetched, kMostHeld);
-  m_held.writes.clear();
+  m_held.written = 0;
 }
 
 u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kReadDutShift) & 3]->ReadCycle(); }
@@ -299,10 +363,18 @@ void Board::ControlWrite(u32 value) {
 
 // --- the register bus; the data ports come first, they carry every data cycle ---
 
+// Held gang cycles short of a run's end come first and make no call: they carry nearly every data cycle.
 u16 Board::Read16(u32 addr) {
   ++m_accesses;
+  if (addr == FpgaMap::kGangPort && m_held.kind == HeldRun::Kind::Read && m_held.taken + 1 < m_held.fetched)
+    return static_cast<u16>(Checked(addr, TakeHeldRead()));
+  return OtherRead16(addr);
+}
+
+[[gnu::noinline]] u16 Board::OtherRead16(u32 addr) {
   if (addr == FpgaMap::kGangPort) return static_cast<u16>(Checked(addr, GangRead()));
-  if (!IsReadBack(addr)) Settle();
+  if (IsReadBack(addr)) return static_cast<u16>(Checked(addr, ReadBackValue(ReadBackDut(addr))));
+  Settle();
   if (addr == FpgaMap::kReadPort) return static_cast<u16>(Checked(addr, SingleRead()));
   if (addr == FpgaMap::kTimer) {
     const u16 now = m_timer;
@@ -317,11 +389,20 @@ u16 Board::Read16(u32 addr) {
 
 void Board::Write16(u32 addr, u16 value) {
   ++m_accesses;
-  if (addr == FpgaMap::kGangPort) return GangWrite(value);
   if (addr == FpgaMap::kComparePort) {  // written before every word of a compare
     m_compare = value;
     return;
   }
+  if (addr == FpgaMap::kGangPort && m_held.kind == HeldRun::Kind::Write && m_held.written + 1 < kMostHeld) {
+    m_gangLast = value;
+    m_held.writes[m_held.written++] = value;
+    return;
+  }
+  OtherWrite16(addr, value);
+}
+
+[[gnu::noinline]] void Board::OtherWrite16(u32 addr, u16 value) {
+  if (addr == FpgaMap::kGangPort) return GangWrite(value);
   Settle();
   u32 width = 0;
   u32* cell = CellAt(addr, &width);
@@ -334,6 +415,12 @@ void Board::Write16(u32 addr, u16 value) {
 
 u32 Board::Read32(u32 addr) {
   ++m_accesses;
+  if (m_held.kind == HeldRun::Kind::None)
+    if (const u8* ram = DirectRamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
+  return OtherRead32(addr);
+}
+
+[[gnu::noinline]] u32 Board::OtherRead32(u32 addr) {
   Settle();
   if (const u8* ram = RamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
@@ -353,6 +440,12 @@ u32 Board::Read32(u32 addr) {
 
 void Board::Write32(u32 addr, u32 value) {
   ++m_accesses;
+  if (m_held.kind == HeldRun::Kind::None)
+    if (u8* ram = DirectRamAt(addr)) return hw::StoreBE32(ram, value);
+  OtherWrite32(addr, value);
+}
+
+[[gnu::noinline]] void Board::OtherWrite32(u32 addr, u32 value) {
   Settle();
   if (u8* ram = RamAt(addr)) return hw::StoreBE32(ram, value);
   if (m_mc.Decodes(addr)) return m_mc.Write(addr, value);
@@ -434,6 +527,7 @@ u32* Board::CellAt(u32 addr, u32* width) {
 
 u32 Board::Peek(u32 addr) const {
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
+  if (IsReadBack(addr)) return ReadBackValue(ReadBackDut(addr));
   if (const u8* ram = RamAt(addr)) return hw::LoadBE32(ram);
   u32 width = 0;
   const u32* cell = const_cast<Board*>(this)->CellAt(addr, &width);

@@ -186,6 +186,8 @@ class Board : public hw::RegBus, public CycleHolder {
   // words the sockets would read next, fetched ahead and handed out as the processor reads. Settled before
   // any other access reaches a socket and before a device is inspected, so every device's time, counts and
   // contents are as they would be cycle by cycle.
+  // A held read keeps the four sockets' words of one cycle side by side, read as one 64-bit value so one
+  // compare covers them all; the read-back registers take the last word read when looked at.
   struct HeldRun {
     enum class Kind : u8 { None, Write, Read };
     Kind kind = Kind::None;
@@ -193,18 +195,37 @@ class Board : public hw::RegBus, public CycleHolder {
     u32 taken = 0;    // read: words the processor has read
     u32 fetched = 0;  // read: words fetched ahead
     u32 nextFetch = 0;
+    u32 written = 0;  // write: words held
+    u64 care = 0;           // read: the compared lines of the held DUTs
+    u64 ownExpected = 0;    // read: the per-DUT expected words, when each DUT compares against its own
+    u64 sharedLanes = 0;    // read: the lanes that compare against the compare port
     std::vector<u16> writes;
-    std::vector<u16> reads;  // read: each DUT's words in turn, a run's room apart
+    std::vector<u16> reads;  // read: word k of DUT d at kDuts * k + d
   };
   void Settle() {
     if (m_held.kind != HeldRun::Kind::None) DeliverHeld();
   }
   void DeliverHeld();
   void HoldWrite(u16 value);
+  u16 TakeHeldRead();
+  u16 OtherRead16(u32 addr);
+  void OtherWrite16(u32 addr, u16 value);
   bool FetchAhead(u8 active);
+  void SetHeldCompare();
+  u32 ReadBackValue(int dut) const;
+  void PublishReadBacks();
 
   // Where a 32-bit RAM access lands: the byte array and the offset in it, or nullptr.
   u8* RamAt(u32 addr);
+  u8* DirectRamAt(u32 addr) const {
+    for (const DirectRam& window : m_direct) {
+      const u32 offset = addr - window.base;
+      if (offset < window.bytes && (offset & 3) == 0) return window.ram + offset;
+    }
+    return nullptr;
+  }
+  u32 OtherRead32(u32 addr);
+  void OtherWrite32(u32 addr, u32 value);
   const u8* RamAt(u32 addr) const { return const_cast<Board*>(this)->RamAt(addr); }
   u32* CellAt(u32 addr, u32* width);
   u32 Checked(u32 addr, u32 value) const { return addr == m_stuckAddr ? value & ~m_stuckMask : value; }
@@ -254,6 +275,13 @@ class Board : public hw::RegBus, public CycleHolder {
   u64 m_accesses = 0;
   u8 m_holdable = 0;  // DUTs whose device settles held cycles before it is inspected
   HeldRun m_held;
+  // The RAMs nearly every 32-bit access reaches (the block RAMs, or the streaming FPGA's page RAM through
+  // both its windows), decoded first.
+  struct DirectRam {
+    u8* ram = nullptr;
+    u32 base = 0, bytes = 0;
+  };
+  DirectRam m_direct[2];
 };
 
 // Installs the board on the register bus for the lifetime of the guard.

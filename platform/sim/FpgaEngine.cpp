@@ -90,7 +90,10 @@ void Board::SmLoadRunData(bool wide, bool buffer1) {
   const u32 step = wide ? 2 : 1;
   const auto wordAt = [&](u32 at) { return wide ? static_cast<u16>(ram[at] << 8 | ram[(at + 1) % size]) : ram[at]; };
   if (start + step * words < size) {
-    for (u32 k = 0; k < words; ++k) m_runWords[k] = wordAt(start + step * k);
+    if (wide)
+      hw::LoadBE16Run(ram + start, m_runWords.data(), words);
+    else
+      std::copy(ram + start, ram + start + words, m_runWords.begin());
     return;
   }
   for (u32 k = 0; k < words; ++k) m_runWords[k] = wordAt((start + step * k) % size);

@@ -445,13 +445,15 @@ u32 NandDie::DataOutRun(u16* words, u32 count) {
 
 u32 NandDie::PlainOutRun(u32 count) const { return PlainDataOut() ? std::min(count, m_units - m_column) : 0; }
 
-u32 NandDie::PeekOutRun(u16* words, u32 count) const {
+u32 NandDie::PeekOutRun(u16* words, u32 count, u32 stride) const {
   const u32 run = PlainOutRun(count);
   const u8* const at = m_reg + (m_wide ? 2 : 1) * m_column;
-  if (m_wide)
+  if (m_wide && stride == 1)
     hw::LoadBE16Run(at, words, run);
+  else if (m_wide)
+    hw::LoadBE16Strided(at, words, run, stride);
   else
-    for (u32 k = 0; k < run; ++k) words[k] = at[k];
+    for (u32 k = 0; k < run; ++k) words[k * stride] = at[k];
   return run;
 }
 

@@ -66,7 +66,7 @@ class NandDie {
   u32 DataInRun(const u16* words, u32 count);
   u32 DataOutRun(u16* words, u32 count);  // words null: the run is taken and its words dropped
   // The words DataOutRun would take, left in the page register.
-  u32 PeekOutRun(u16* words, u32 count) const;
+  u32 PeekOutRun(u16* words, u32 count, u32 stride = 1) const;  // to every stride-th element of words
   // One sample of R/B#: true when ready.
   bool PollReady();
   void PowerOff();

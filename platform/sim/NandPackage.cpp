@@ -93,12 +93,12 @@ void NandPackage::TakeData(u16* words, u32 count) {
 }
 
 // A package with no die answering reads floating lines; a lone die hands out its plain data output.
-u32 NandPackage::PeekData(u16* words, u32 count) {
+u32 NandPackage::PeekData(u16* words, u32 count, u32 stride) {
   if (!Answering() || m_selected.empty()) {
-    std::fill(words, words + count, Floating());
+    for (u32 k = 0; k < count; ++k) words[k * stride] = Floating();
     return count;
   }
-  return m_selected.size() == 1 ? m_selected.front()->PeekOutRun(words, count) : 0;
+  return m_selected.size() == 1 ? m_selected.front()->PeekOutRun(words, count, stride) : 0;
 }
 
 bool NandPackage::Ready() {

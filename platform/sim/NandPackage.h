@@ -35,7 +35,7 @@ class NandPackage : public SocketDevice {
   void WriteData(const u16* words, u32 count) override;
   void ReadData(u16* words, u32 count) override;
   void SkipData(u32 count) override;
-  u32 PeekData(u16* words, u32 count) override;
+  u32 PeekData(u16* words, u32 count, u32 stride) override;
   // Every look at the package below settles the cycles its board holds back first.
   bool SettlesBeforeInspection() const override { return true; }
 

@@ -46,10 +46,11 @@ class SocketDevice {
     for (u32 k = 0; k < count; ++k) ReadCycle();
   }
   // The leading words, up to count, that the next ReadData would take as plain data output, copied without
-  // strobing anything; 0 when the next read must go cycle by cycle.
-  virtual u32 PeekData(u16* words, u32 count) {
+  // strobing anything to every stride-th element of words; 0 when the next read must go cycle by cycle.
+  virtual u32 PeekData(u16* words, u32 count, u32 stride) {
     (void)words;
     (void)count;
+    (void)stride;
     return 0;
   }
 

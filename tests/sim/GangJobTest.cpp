@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "hw/ByteOrder.h"
 #include "nandapi/NANDHardwareAPI.h"
 #include "sim/NandPackage.h"
 
@@ -145,6 +146,31 @@ TEST_F(GangJobTest, ADeviceLookedAtMidRunShowsEveryDataCycleSoFar) {
   EXPECT_EQ(packages[3]->Stats().dataOutCycles, readsBefore + kRead);
   EXPECT_EQ(api->DataCompareBuff16(page.data() + 2 * kRead, kWords - kRead), 1u << kFlippedDut);
   for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
+}
+
+// The read-back registers show each socket's last word while the board still holds the run's reads.
+TEST_F(GangJobTest, ReadBacksMidRunShowEachSocketsLastWord) {
+  constexpr u32 kFlippedWord = kFlippedByte / 2;
+  Command(0x80);
+  Address(Row());
+  api->DataWriteBuff16(page.data(), kWords);
+  Command(0x10);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  Address(Row());
+  Command(0x30);
+  ASSERT_EQ(WaitReady(), 0);
+  Command(0x00);
+  const u64 readsBefore = packages[0]->Stats().dataOutCycles;
+  EXPECT_EQ(api->DataCompareBuff16(page.data(), kFlippedWord + 1), 1u << kFlippedDut);
+  const u16 written = hw::LoadBE16(page.data() + 2 * kFlippedWord);
+  for (u32 dut = 0; dut < 4; ++dut) {
+    const u16 expected = dut == kFlippedDut ? static_cast<u16>(written ^ 0x0800) : written;
+    EXPECT_EQ(board.PeekReg(sim::FpgaMap::kFirstReadBack + dut), expected);
+    EXPECT_EQ(hw::Bus().Read16(sim::FpgaMap::RegAddr(sim::FpgaMap::kFirstReadBack + dut)), expected);
+  }
+  EXPECT_EQ(api->DataCompareBuff16(page.data() + 2 * (kFlippedWord + 1), kWords - kFlippedWord - 1), 0u);
+  EXPECT_EQ(packages[0]->Stats().dataOutCycles, readsBefore + kWords);
 }
 
 // A device that goes away while the board holds its cycles leaves an empty socket; the others read on.
