@@ -11,6 +11,7 @@
 #include <string>
 
 #include "E2eJob.h"
+#include "SchemeJobs.h"
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "ecc/HammingWords.h"
@@ -46,11 +47,7 @@ std::string WriteImage(const PageGeometry& g) {
   std::vector<u8> image(std::size_t{kImageBlocks} * kPages * g.PageBytes());
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<u8>(i * 31 + i / g.PageBytes() * 7);
   for (u32 l = 0; l < kFsBlocks; ++l) hw::StoreLE32(&image[std::size_t{kTableBlock} * kPages * g.PageBytes() + 4 * l], l);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("mtk-job-" + std::string(g.name) + ".bin")).string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
-  return path;
+  return e2e::WriteImageFile(image, "mtk-job-" + std::string(g.name) + ".bin");
 }
 
 // The device, the image and the sockets' bad blocks of every MTK job.

@@ -136,7 +136,7 @@ TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetwee
   std::set<u32> data;
   for (const Partition& part : kPartitions)
     for (u32 k = 0; k < part.length; ++k) data.insert(part.start + k);
-    ASSERT_EQ(outcome.readImage.size(), image.size());
+  ASSERT_EQ(outcome.readImage.size(), image.size());
   for (u32 block = 0; block < kBlocks; ++block)
     for (u32 p = 0; p < kPages; ++p)
       ASSERT_EQ(ImagePage(job, outcome.readImage, block, p),

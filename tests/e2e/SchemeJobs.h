@@ -3,6 +3,8 @@
 // job, and the reference model of the skip layouts, independent of the schemes' walks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 #include <string>
@@ -31,9 +33,10 @@ inline nandjob::Job SchemeJob(u32 id, const DeviceShape& shape, u32 imageBlocks)
   return job;
 }
 
-// `image` as a file of the test's temporary directory; returns its path.
+// `image` as a file of the test's temporary directory; returns its path. The name carries the process, since
+// the test runner runs tests that write the same name side by side.
 inline std::string WriteImageFile(const std::vector<u8>& image, const std::string& name) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return path;
