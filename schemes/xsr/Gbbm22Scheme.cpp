@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bbm/BbmText.h"
-#include "bbm/SchemeChecks.h"
 #include "bbm/WorkSpace.h"
 #include "ecc/Hamming.h"
 #include "ose/Ose.h"
@@ -12,7 +11,6 @@
 #define SCHEME_POS static_cast<u16>(__LINE__), SchemeForm().srcFile
 
 namespace {
-constexpr const char* kSFUnlockedStart = "Unlocked area: Start block";
 constexpr const char* kSFPartCount = "NumOfPartEntry";
 constexpr const char* kPartFieldNames[] = {"ID", "Attribute", "Start", "Length"};
 constexpr u32 kEccAt = 8;
@@ -36,26 +34,16 @@ void Gbbm22Scheme::InitializePartInfo() {
 
 void Gbbm22Scheme::Initialize() {
   InitializePartInfo();
-  SFValueGetPrivate(kSFUnlockedStart, &m_UnlockedAreaStartBlk, SCHEME_POS);
-  SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, SCHEME_POS);
-  // Refused before the limit below wraps.
-  if (m_usRBABlkAmount < kStructureBlocks)
-    FailF(ALG_ERR_SETTING, SCHEME_POS, "RBA area: Number of blocks = %u cannot hold the %u structure blocks",
-          m_usRBABlkAmount, static_cast<u32>(kStructureBlocks));
-  m_blk_bad_max = m_usRBABlkAmount - kStructureBlocks;
+  ReadLimitSettings(kStructureBlocks);
   BadBlockMgr::Initialize();
   m_ucDevBusWidth = static_cast<u8>(m_dev_word_size * 8);
   PlacePageBuffers();
-  ReadAreaSettings();
+  ReadAreaStarts();
+  PostUnlockedStart();
   ReadEpiaSettings();
-  SchemeChecks::RBA_UBA_Check(*this, {m_usRBAStartNo, m_usRBABlkAmount, m_usUBAStartNo, m_UnlockedAreaStartBlk},
-                              SchemeChecks::RBA_UBA_ALL);
-  const u32 outsideUba = m_usUBAStartNo + (m_usRBAStartNo > m_usUBAStartNo ? m_usRBABlkAmount : 0);
-  if (m_img_blocks < outsideUba)
-    FailF(ALG_ERR_SETTING, SCHEME_POS, "Image of %u blocks is shorter than the %u blocks outside the UBA", m_img_blocks,
-          outsideUba);
-  m_usUBABlkAmount = m_img_blocks - outsideUba;
-  EnableStructureBlocks();
+  UserBlocksCount();
+  // The structure blocks' own numbers when the image starts at block 0 and covers the device.
+  BlocksEnable(m_usRBAStartNo, m_usRBAStartNo + kStructureBlocks);
 }
 
 void Gbbm22Scheme::PlacePageBuffers() {
@@ -69,17 +57,6 @@ void Gbbm22Scheme::PlacePageBuffers() {
     }
   m_pFFPage.assign(m_PageBufBytes, 0xFF);
   for (std::vector<u8>& c : m_pComposePage) c.assign(m_PageBufBytes, 0xFF);
-}
-
-void Gbbm22Scheme::ReadAreaSettings() {
-  const auto post = [this](const std::string& line) { m_FlashProgAPI_p->EvtLogPost(line.c_str()); };
-  SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, SCHEME_POS);
-  SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, SCHEME_POS);
-  post(bbm::Format("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", static_cast<int>(m_usRBAStartNo),
-                   static_cast<int>(m_usRBABlkAmount)));
-  SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, SCHEME_POS);
-  post(bbm::Format("m_usUBAStartNo=%d", static_cast<int>(m_usUBAStartNo)));
-  post(bbm::Format("m_UnlockedAreaStartBlk=%d", static_cast<int>(m_UnlockedAreaStartBlk)));
 }
 
 void Gbbm22Scheme::ReadEpiaSettings() {
@@ -96,39 +73,11 @@ void Gbbm22Scheme::ReadEpiaSettings() {
   m_hasEPIAInf2 = text("EPIAInf2", m_EPIAInf2);
 }
 
-void Gbbm22Scheme::EnableStructureBlocks() {
-  for (u32 b = m_usRBAStartNo; b < m_usRBAStartNo + kStructureBlocks; ++b) {
-    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, b, 1);
-    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, b, 1);
-  }
-  m_FlashProgAPI_p->BlockEnableCommit();
-}
-
 u32 Gbbm22Scheme::NumBlocksProgGet() { return m_usUBABlkAmount + kStructureBlocks; }
-
-u32 Gbbm22Scheme::NumBlocksReadGet() { return m_usUBABlkAmount; }
-
-u32 Gbbm22Scheme::NumWordsProgPerPageGet(u32 blk, u32) {
-  return m_prog_spare_area != 0 || blk >= m_usUBABlkAmount ? m_page_size + m_spare_sz_words : m_page_size;
-}
-
-u32 Gbbm22Scheme::NumWordsReadPerPageGet(u32, u32) {
-  return m_prog_spare_area == 1 ? m_page_size + m_spare_sz_words : m_page_size;
-}
 
 bool Gbbm22Scheme::BadBlocksReadNotify() {
   std::fill_n(m_socketReported, MAX_SOCKET_NUM, false);
   return BadBlockMgr::BadBlocksReadNotify() || PCBBufferGenerate();
-}
-
-bool Gbbm22Scheme::ListedBad(int dut, u32 blk) const {
-  const BadBlkTable* list = m_pBadBlkTable[dut].get();
-  return std::any_of(list, list + m_usBadBlkFound[dut], [blk](const BadBlkTable& e) { return e.dwBlkNum == blk; });
-}
-
-u32 Gbbm22Scheme::NextGood(int dut, u32 blk, int step) const {
-  while (ListedBad(dut, blk)) blk += static_cast<u32>(step);
-  return blk;
 }
 
 // A socket keeps its first report: a rebuild does not report it again.
@@ -158,21 +107,7 @@ bool Gbbm22Scheme::ReplaceSocketBlocks(int dut) {
   b[kReserved1][dut] = NextGood(dut, b[kReserved0][dut] + 1, 1);
   b[kFirstUpcb][dut] = NextGood(dut, b[kReserved1][dut] + 1, 1);
   b[kSecondUpcb][dut] = NextGood(dut, b[kFirstUpcb][dut] + 1, 1);
-  u32 down = b[kSecondLpcb][dut] - 1;
-  u32 up = b[kSecondUpcb][dut] + 1;
-  for (u32 i = 0; i < n; ++i) {
-    BadBlkTable& e = m_pBadBlkTable[dut][i];
-    if (e.dwBlkNum < m_UnlockedAreaStartBlk) {
-      e.dwReplBlk = NextGood(dut, down, -1);
-      down = e.dwReplBlk - 1;
-    } else if (e.dwBlkNum < m_usRBAStartNo) {
-      e.dwReplBlk = NextGood(dut, up, 1);
-      up = e.dwReplBlk + 1;
-    } else {
-      e.dwReplBlk = e.dwBlkNum;
-    }
-  }
-  if (up - 1 >= down + 1) Fail(ALG_ERR_CONFIG, SCHEME_POS, "RBA table overflow");
+  ReplacementsAssign(dut, b[kSecondLpcb][dut] - 1, b[kSecondUpcb][dut] + 1);
   ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", dut,
                  static_cast<int>(b[kFirstUpcb][dut]), dut, static_cast<int>(b[kFirstLpcb][dut]));
   return false;
@@ -256,15 +191,7 @@ void Gbbm22Scheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = m_structureBlk[logBlk - m_usUBABlkAmount][dut];
     return;
   }
-  u64 p = u64{logBlk} + m_usUBAStartNo;
-  if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= p) p += m_usRBABlkAmount;
-  if (p >= m_dev_blocks) Fail(ALG_ERR_SETTING, SCHEME_POS, "effective block number exceeds device size");
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    const BadBlkTable* list = m_pBadBlkTable[dut].get();
-    const BadBlkTable* end = list + m_usBadBlkFound[dut];
-    const BadBlkTable* e = std::find_if(list, end, [p](const BadBlkTable& t) { return t.dwBlkNum == p; });
-    phys[dut] = e != end ? e->dwReplBlk : static_cast<u32>(p);
-  }
+  UserBlockTranslate(logBlk, phys);
 }
 
 void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],

@@ -3,22 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "schemes/xsr/Gbbm2Areas.h"
 #include "schemes/xsr/XsrPages.h"
 
-// The GBBM 2.2 structure set: the GBBM2 areas and replacement rule with six structure blocks per socket (two
+// The GBBM 2.2 structure set on the GBBM2 areas: six structure blocks per socket (two
 // reserved blocks left blank, two UPCBs, two LPCBs), the partition page from special features, the EPIA page,
 // four-sector block maps and the sector ECC in the spare pieces of 2,048-byte pages. The 28 page buffers
 // (seven kinds, four sockets) lie in the host's work space.
-class Gbbm22Scheme : public BadBlockMgr {
+class Gbbm22Scheme : public Gbbm2Areas {
  public:
-  using BadBlockMgr::BadBlockMgr;
+  using Gbbm2Areas::Gbbm2Areas;
 
   void Initialize() override;
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override;
   u32 NumBlocksProgGet() override;
-  u32 NumBlocksReadGet() override;
-  u32 NumWordsProgPerPageGet(u32 blk, u32 page) override;
-  u32 NumWordsReadPerPageGet(u32 blk, u32 page) override;
   void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
   bool BadBlocksReadNotify() override;
 
@@ -45,13 +43,9 @@ class Gbbm22Scheme : public BadBlockMgr {
     bool rebuildsAtBlockZero;  // the pages are built again at the first page of every pass from block 0
   };
   virtual const Form& SchemeForm() const = 0;
+  const char* SrcFile() const override { return SchemeForm().srcFile; }
 
   u8 m_ucDevBusWidth = 0;
-  u32 m_usRBAStartNo = 0;
-  u32 m_usRBABlkAmount = 0;
-  u32 m_usUBAStartNo = 0;
-  u32 m_usUBABlkAmount = 0;
-  u32 m_UnlockedAreaStartBlk = 0;
   // Per socket, by StructureBlock.
   u32 m_structureBlk[kStructureBlocks][MAX_SOCKET_NUM] = {};
   u32 m_EPIAID = 0;
@@ -70,12 +64,8 @@ class Gbbm22Scheme : public BadBlockMgr {
   bool m_socketReported[MAX_SOCKET_NUM] = {};
 
  private:
-  void ReadAreaSettings();
   void ReadEpiaSettings();
   void PlacePageBuffers();
-  void EnableStructureBlocks();
-  bool ListedBad(int dut, u32 blk) const;
-  u32 NextGood(int dut, u32 blk, int step) const;
   bool ReplaceSocketBlocks(int dut);
   bool SocketFailOnce(int dut, const char* format, u32 n);
   void BuildSocketPages(int dut);
