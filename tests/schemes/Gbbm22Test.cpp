@@ -42,25 +42,9 @@ void PutLE32(Bytes& page, std::size_t at, u32 v) {
   for (u32 i = 0; i < 4; ++i) page[at + i] = static_cast<u8>(v >> (8 * i));
 }
 
-struct Part {
-  u32 id, attr, start, length;
-};
+using Part = xsrmodel::Partition;
 
-// The partition page: no spare bytes are written for it.
-Bytes PartitionPage(u32 pageBytes, const std::vector<Part>& parts) {
-  Bytes page(pageBytes, 0xFF);
-  const std::string sig = "XSRPARTI";
-  std::copy(sig.begin(), sig.end(), page.begin());
-  PutLE32(page, 8, 0x00011000);
-  PutLE32(page, 12, static_cast<u32>(parts.size()));
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    PutLE32(page, 16 + 16 * i, parts[i].id);
-    PutLE32(page, 20 + 16 * i, parts[i].attr);
-    PutLE32(page, 24 + 16 * i, parts[i].start);
-    PutLE32(page, 28 + 16 * i, parts[i].length);
-  }
-  return page;
-}
+using xsrmodel::PartitionPage;
 
 Bytes ComplementedEcc(const u8* sector) {
   Bytes ecc = xsrmodel::EccOf(sector);
