@@ -108,8 +108,8 @@ bool Gbbm22Scheme::ReplaceSocketBlocks(int dut) {
   b[kFirstUpcb][dut] = NextGood(dut, b[kReserved1][dut] + 1, 1);
   b[kSecondUpcb][dut] = NextGood(dut, b[kFirstUpcb][dut] + 1, 1);
   ReplacementsAssign(dut, b[kSecondLpcb][dut] - 1, b[kSecondUpcb][dut] + 1);
-  ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", dut,
-                 static_cast<int>(b[kFirstUpcb][dut]), dut, static_cast<int>(b[kFirstLpcb][dut]));
+  ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", dut, static_cast<int>(b[kFirstUpcb][dut]),
+                 dut, static_cast<int>(b[kFirstLpcb][dut]));
   return false;
 }
 
@@ -194,8 +194,7 @@ void Gbbm22Scheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
   UserBlockTranslate(logBlk, phys);
 }
 
-void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
-                               ImagePageInfo& window) {
+void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
   if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ALG_ERR_ADDRESS, SCHEME_POS, "");
   if (SchemeForm().rebuildsAtBlockZero && blk == 0 && page == 0) PCBBufferGenerate();
   if (blk < m_usUBABlkAmount) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Gbbm2Rig.h"
@@ -33,8 +34,7 @@ Layout22 LayoutOf22(const BlockSet& bad, u32 devBlocks, u32 rbaStart, u32 unlock
   l.blocks[4] = pool[pool.size() - 1];
   l.blocks[5] = pool[pool.size() - 2];
   std::size_t fromBottom = 4, fromTop = pool.size() - 3;
-  for (u32 b : bad)
-    l.map.replacement[b] = b >= rbaStart ? b : b < unlockedStart ? pool[fromTop--] : pool[fromBottom++];
+  for (u32 b : bad) l.map.replacement[b] = b >= rbaStart ? b : b < unlockedStart ? pool[fromTop--] : pool[fromBottom++];
   return l;
 }
 
@@ -166,12 +166,11 @@ TEST_F(Gbbm22Test, SettingsTheSchemeCannotUseAreRefused) {
          host.ClearFeature("Partition 2 Length");
        },
        ALG_ERR_SETTING, "Missing parameter: Partition 2 Length"},
-      {"more partitions than the page holds", [this] { host.SetFeature("NumOfPartEntry", 32); },
-       ALG_ERR_SETTING, "NumOfPartEntry = 32 is more than the 31 partitions"},
+      {"more partitions than the page holds", [this] { host.SetFeature("NumOfPartEntry", 32); }, ALG_ERR_SETTING,
+       "NumOfPartEntry = 32 is more than the 31 partitions"},
       {"no room for the structure blocks", [this] { Areas(59, 5, 0, 20); }, ALG_ERR_SETTING,
        "RBA area: Number of blocks = 5 cannot hold the 6 structure blocks"},
-      {"a work space short of the 28 page buffers",
-       [this] { host.SetWorkSpaceSize(28 * 528 - 1); }, ALG_ERR_WORK_SPACE,
+      {"a work space short of the 28 page buffers", [this] { host.SetWorkSpaceSize(28 * 528 - 1); }, ALG_ERR_WORK_SPACE,
        "Work Space not large enough, check Database !!!"},
   };
   for (const Case& c : cases) {
@@ -276,6 +275,18 @@ TEST_F(Gbbm22Test, OnlyTheAmaxSchemeRebuildsAtBlockZeroAndAReportedSocketIsNotRe
     EXPECT_EQ(std::string(upcb.begin(), upcb.begin() + 8),
               id == BBMgr_GBBM22_AMAX::kId ? "ULOCKPCH" : std::string(8, '\0'));
     EXPECT_EQ(host.FailReports().size(), reports);
+    scheme->DeleteObj();
+    scheme = nullptr;
+  }
+}
+
+TEST_F(Gbbm22Test, EachSchemeNamesItselfWhenBuilt) {
+  for (const auto& [id, trace] :
+       {std::pair<u32, std::string>{BBMgr_GBBM22_SMDImageFormat::kId, "BBMgr_GBBM22_SMDImageFormat::ctor\n"},
+        std::pair<u32, std::string>{BBMgr_GBBM22_AMAX::kId, "BBMgr_GBBM22_AMAX::ctor\n"}}) {
+    ose::DebugOutputClear();
+    Construct(id);
+    EXPECT_NE(Debug().find(trace), std::string::npos) << id;
     scheme->DeleteObj();
     scheme = nullptr;
   }
