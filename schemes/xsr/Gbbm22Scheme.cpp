@@ -160,7 +160,7 @@ void Gbbm22Scheme::FinishPage(u8* page, xsr::PageKind kind) {
   } else if (m_page_size == 512) {
     SpareSizeCheck(2 * xsr::kSparePieceBytes);
     xsr::WordBusSpareWrite(spare);
-  } else if (ComposedPages()) {
+  } else if (m_page_size * m_dev_word_size == xsr::kComposedMainBytes) {
     SpareSizeCheck(xsr::kComposedSpareBytes);
     xsr::LargePageSpareWrite(spare);
   } else {
