@@ -19,8 +19,10 @@
   ROW(Skip_DPS)                  \
   ROW(Skip_RGB)                  \
   ROW(Skip_MLC)                  \
+  ROW(GBBM22_SMDImageFormat)     \
   ROW(Skip_PRA)                  \
   ROW(Monahans)                  \
+  ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \

@@ -2,22 +2,18 @@
 #include <array>
 #include <vector>
 
+#include "schemes/xsr/Gbbm2Areas.h"
 #include "schemes/xsr/XsrPages.h"
 
-// The GBBM2 family: the image in the user block area; each socket's bad blocks replaced from the reserved
-// block area at the device end, locked-area ones from its top down, unlocked-area ones from its bottom up;
-// three structure blocks per socket in the reserved area (two UPCBs at its bottom, the LPCB at its top) with
-// the control headers and block maps. A member brings its Form and its structure pages of 2,048-byte devices.
-class Gbbm2Scheme : public BadBlockMgr {
+// The GBBM2 family: three structure blocks per socket in the reserved area (two UPCBs at its bottom, the LPCB
+// at its top) with the control headers and block maps. A member brings its Form and its structure pages of 2,048-byte devices.
+class Gbbm2Scheme : public Gbbm2Areas {
  public:
-  using BadBlockMgr::BadBlockMgr;
+  using Gbbm2Areas::Gbbm2Areas;
 
   void Initialize() override;
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override;
   u32 NumBlocksProgGet() override;
-  u32 NumBlocksReadGet() override;
-  u32 NumWordsProgPerPageGet(u32 blk, u32 page) override;
-  u32 NumWordsReadPerPageGet(u32 blk, u32 page) override;
   void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
   bool BadBlocksReadNotify() override;
 
@@ -38,6 +34,7 @@ class Gbbm2Scheme : public BadBlockMgr {
     bool smallSpareOnWordBus;  // 512-word pages on a 16-bit bus get the small-page spare, else all 0xFF
   };
   virtual const Form& SchemeForm() const = 0;
+  const char* SrcFile() const override { return SchemeForm().srcFile; }
   // After the unlocked-area start is read and posted.
   virtual void ReadMoreSettings() {}
   // A structure page of a 2,048-byte device.
@@ -56,11 +53,6 @@ class Gbbm2Scheme : public BadBlockMgr {
   // Page 1 of a control block: each socket's map.
   void MapPagesCompose(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], std::vector<u8> SocketPages::*map);
 
-  u32 m_usRBAStartNo = 0;
-  u32 m_usRBABlkAmount = 0;
-  u32 m_usUBAStartNo = 0;
-  u32 m_usUBABlkAmount = 0;
-  u32 m_UnlockedAreaStartBlk = 0;
   u32 m_LPCB_blk[MAX_SOCKET_NUM] = {};
   u32 m_first_UPCB_blk[MAX_SOCKET_NUM] = {};
   u32 m_second_UPCB_blk[MAX_SOCKET_NUM] = {};
@@ -69,10 +61,6 @@ class Gbbm2Scheme : public BadBlockMgr {
   std::vector<u8> m_pFFPage;
 
  private:
-  void ReadAreaSettings();
-  void EnableStructureBlocks();
-  bool ListedBad(int dut, u32 blk) const;
-  u32 NextGood(int dut, u32 blk, int step) const;
   void ReplaceSocketBlocks(int dut);
   void BuildSocketPages(int dut);
   void FinishPage(std::vector<u8>& page, xsr::PageKind kind);

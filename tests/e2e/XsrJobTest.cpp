@@ -1,5 +1,5 @@
-// The GBBM2 schemes end to end: each socket's devices must hold the image in the user blocks and the structure
-// blocks the model builds, on each page geometry and with the host's byte-order option either way.
+// The GBBM2 and GBBM v2.2 schemes end to end: each socket's devices must hold the image in the user blocks and
+// the structure blocks the model builds, on each page geometry and with the host's byte-order option either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "JobRunner.h"
 #include "schemes/XsrModel.h"
 #include "schemes/xsr/BBMgr_GBBM2.h"
+#include "schemes/xsr/BBMgr_GBBM22_AMAX.h"
+#include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
 
 namespace {
@@ -143,5 +145,55 @@ TEST(XsrJobRefusal, ASocketWithABadBlockTheReservedAreaCannotReplaceIsTakenOut) 
             outcome.eventLog.end());
   for (int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
 }
+
+// GBBM v2.2 on an 8-bit small-page device whose reserved area holds just the six structure blocks: two blank
+// reserved blocks, the first UPCB, a blank second UPCB, a blank second LPCB below the first LPCB at the end.
+class Xsr22Job : public ::testing::TestWithParam<u32> {};
+
+TEST_P(Xsr22Job, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
+  constexpr u32 kRba22 = kBlocks - 6;
+  nandjob::Job job = GbbmJob({GetParam(), kSmall8, false});
+  job.features["RBA area: Start block"] = kRba22;
+  job.features["RBA area: Number of blocks"] = 6;
+  job.features["NumOfPartEntry"] = 1;
+  job.features["Partition 1 ID"] = 7;
+  job.features["Partition 1 Attribute"] = 1;
+  job.features["Partition 1 Start"] = 0;
+  job.features["Partition 1 Length"] = kRba22;
+  job.features["EPIAID"] = 1;
+  job.features["EPIASize"] = 512;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const Geometry& g = kSmall8;
+  const xsrmodel::Device d{g.mainBytes, g.spareBytes, g.pagesPerBlock, kBlocks, kRba22, false, true, false};
+  const xsrmodel::Layout none;
+  const Bytes ff(g.mainBytes + g.spareBytes, 0xFF);
+  const Bytes upcb = xsrmodel::HeaderPage(d, "ULOCKPCH", kRba22 + 3, 0);
+  const Bytes lpcb = xsrmodel::HeaderPage(d, "LOCKPCHD", kBlocks - 2, 2);
+  const Bytes partition = xsrmodel::PartitionPage(g.mainBytes + g.spareBytes, {{7, 1, 0, kRba22}});
+  const Bytes ubmp = xsrmodel::MapPage(d, none, kUnlockedStart, 3), lbmp = xsrmodel::MapPage(d, none, kUnlockedStart, 4);
+  const auto expected = [&](u32 block, u32 page) {
+    if (block == kRba22 + 2) return page < 2 ? upcb : page < 4 ? ff : ubmp;
+    if (block == kBlocks - 1) return page < 2 ? lpcb : page < 4 ? partition : lbmp;
+    return ff;
+  };
+  const std::size_t bytes = g.mainBytes + g.spareBytes;
+  const Bytes& image = session.programmer().host().Image();
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const sim::NandPackage& device = *session.programmer().Device(dut);
+    for (u32 block = 0; block < kBlocks; ++block)
+      for (u32 page = 0; page < g.pagesPerBlock; ++page) {
+        const auto at = image.begin() + static_cast<std::ptrdiff_t>((std::size_t{block} * g.pagesPerBlock + page) * bytes);
+        ASSERT_EQ(device.ReadPageRaw(block, page),
+                  block < kRba22 ? Bytes(at, at + static_cast<std::ptrdiff_t>(bytes)) : expected(block, page))
+            << "block " << block << " page " << page;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Xsr22Job,
+                         ::testing::Values(BBMgr_GBBM22_SMDImageFormat::kId, BBMgr_GBBM22_AMAX::kId));
 
 }  // namespace

@@ -136,4 +136,28 @@ inline std::vector<u8> MapComposed(const std::vector<u8>& map) {
   return out;
 }
 
+// The partition page: "XSRPARTI", the version, the count and the entries (ID, attribute, start, length); no
+// spare bytes are written for it.
+struct Partition {
+  u32 id, attr, start, length;
+};
+
+inline std::vector<u8> PartitionPage(u32 pageBytes, const std::vector<Partition>& parts) {
+  std::vector<u8> page(pageBytes, 0xFF);
+  const auto put = [&page](std::size_t at, u32 v) {
+    for (u32 i = 0; i < 4; ++i) page[at + i] = static_cast<u8>(v >> (8 * i));
+  };
+  const std::string sig = "XSRPARTI";
+  std::copy(sig.begin(), sig.end(), page.begin());
+  put(8, 0x00011000);
+  put(12, static_cast<u32>(parts.size()));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    put(16 + 16 * i, parts[i].id);
+    put(20 + 16 * i, parts[i].attr);
+    put(24 + 16 * i, parts[i].start);
+    put(28 + 16 * i, parts[i].length);
+  }
+  return page;
+}
+
 }  // namespace xsrmodel

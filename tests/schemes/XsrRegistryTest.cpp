@@ -4,6 +4,8 @@
 
 #include "SchemeRig.h"
 #include "schemes/xsr/BBMgr_GBBM2.h"
+#include "schemes/xsr/BBMgr_GBBM22_AMAX.h"
+#include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
 
 namespace {
@@ -48,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, XsrRegistryTest,
                          ::testing::Values(Row{BBMgr_GBBM2::kId, "Samsung GBBM2", "BBMgr_GBBM2.cpp",
                                                "BBMgr_GBBM2: dtor\n"},
                                            Row{BBMgr_GBBM2_UPCB::kId, "Samsung GBBM2_UPCB", "BBMgr_GBBM2_UPCB.cpp",
-                                               "BBMgr_GBBM2_UPCB: dtor\n"}));
+                                               "BBMgr_GBBM2_UPCB: dtor\n"},
+                                           Row{BBMgr_GBBM22_SMDImageFormat::kId, "GBBM v2.2 for SMD Image Format",
+                                               "BBMgr_GBBM22_SMDImageFormat.cpp",
+                                               "BBMgr_GBBM22_SMDImageFormat: dtor\n"},
+                                           Row{BBMgr_GBBM22_AMAX::kId, "AMAX GBBM v2.2", "BBMgr_GBBM22_AMAX.cpp",
+                                               "BBMgr_GBBM22_AMAX: dtor\n"}));
 
 }  // namespace
