@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "SchemeRig.h"
-#include "ecc/ReedSolomon.h"
+#include "schemes/PantechModel.h"
 #include "hw/ByteOrder.h"
 #include "schemes/fs/BBMgr_PantechH9_Skip.h"
 
@@ -16,33 +15,11 @@ using rig::KthGoodBlock;
 using Scheme = BBMgr_PantechH9_Skip;
 
 constexpr u32 kDriveFirst[3] = {0, 384, 1024};
-constexpr u32 kPageMain = 2048;
 constexpr u32 kPageBytes = 2112;
 
 struct Sizes {
   u32 boot, data1, data2;
 };
-
-// The system block a socket should carry, built from the drive records and the bad blocks each drive met.
-std::vector<u8> ModelSystemBlock(const std::vector<u32> (&met)[3]) {
-  std::vector<u8> sys(Scheme::kSystemBlockBytes, 0xFF);
-  const char version[] = "OKNFS_SYS_FAT_100S";
-  std::memcpy(&sys[0], version, sizeof version);
-  std::memcpy(&sys[15872], version, sizeof version);
-  const u32 params[] = {3, 13, 11};
-  for (u32 i = 0; i < 3; ++i) hw::StoreLE32(&sys[512 + 4 * i], params[i]);
-  const u32 records[3][3] = {{0x00010001, 16, 6128}, {0x00010001, 6144, 10240}, {0x00010001, 16384, 16384}};
-  const u32 recordAt[3] = {528, 692, 856};
-  for (u32 d = 0; d < 3; ++d) {
-    for (u32 i = 0; i < 3; ++i) hw::StoreLE32(&sys[recordAt[d] + 4 * i], records[d][i]);
-    const u32 section = 2560 + 2048 * d;
-    std::memcpy(&sys[section], "OKNFS1S0", 8);
-    std::memcpy(&sys[4600 + 2048 * d], "OKNFS1S0", 8);
-    hw::StoreLE32(&sys[section + 8], static_cast<u32>(met[d].size()));
-    for (std::size_t m = 0; m < met[d].size(); ++m) hw::StoreLE32(&sys[section + 12 + 4 * m], met[d][m] * 16);
-  }
-  return sys;
-}
 
 class PantechTest : public rig::SchemeRig {
  protected:
@@ -79,28 +56,8 @@ class PantechTest : public rig::SchemeRig {
         if (b >= kDriveFirst[d] && !placed[d].empty() && b < placed[d].back()) met[d].push_back(b);
     }
   }
-  // A socket's system block read back from the eight device-format pages of its first good block.
   std::vector<u8> SystemBlockOnDevice(int dut, u32 phys) const {
-    std::vector<u8> sys(Scheme::kSystemBlockBytes);
-    for (u32 page = 0; page < 8; ++page) {
-      const std::vector<u8>& dev = Device(dut).at({phys, page});
-      EXPECT_EQ(dev.size(), kPageBytes);
-      for (u32 k = 0; k < 4; ++k) {
-        const u8* sector = &dev[528 * k];
-        u8 message[520];
-        for (u32 i = 0; i < 520; ++i) message[i] = sector[(i & ~3u) + 3 - (i & 3u)];
-        u8 coded[528];
-        ecc::shm_gen_ecc520(message, coded);
-        EXPECT_TRUE(std::equal(coded, coded + 528, sector)) << "page " << page << " sector " << k;
-        std::memcpy(&sys[kPageMain * page + 512 * k], message, 512);
-        if (page < 2 && k == 0) std::memcpy(&sys[kPageMain * page + 2000], message + 512, 4);
-        if (page >= 2 || k != 3)
-          for (u32 i = (page < 2 && k == 0) ? 516 : 512; i < 520; ++i) EXPECT_EQ(message[i], 0xFF) << page << k << i;
-        if (page < 2 && k == 3)
-          for (u32 i = 464; i < 468; ++i) EXPECT_EQ(message[i], 0xFF);
-      }
-    }
-    return sys;
+    return pantech::DecodeSystemPages([&](u32 page) { return Device(dut).at({phys, page}); });
   }
   Sizes sizes{};
 };
@@ -120,7 +77,7 @@ TEST_F(PantechTest, EachDriveSkipsItsOwnBadBlocksAndTheSystemBlockListsThem) {
     Model(kBad[dut], placed, met);
     for (u32 d = 0; d < 3; ++d)
       for (u32 k = 0; k < placed[d].size(); ++k) EXPECT_EQ(Translate(kDriveFirst[d] + k, dut), placed[d][k]) << d;
-    EXPECT_EQ(SystemBlockOnDevice(dut, placed[0][0]), ModelSystemBlock(met));
+    EXPECT_EQ(SystemBlockOnDevice(dut, placed[0][0]), pantech::ModelSystemBlock(met));
     // The image's other blocks as they are.
     const u32 block1 = placed[1][0];
     EXPECT_TRUE(std::equal(Device(dut).at({block1, 0}).begin(), Device(dut).at({block1, 0}).end(),
@@ -160,7 +117,7 @@ TEST_F(PantechTest, OnlyTheDrivesAndBlockZeroAreSelectedAndPaddingIsRefused) {
   // An empty drive 1 passes nothing; drive 2 still maps the blocks up to the end of the walk.
   std::vector<u32> met[3];
   met[2] = {1025};
-  EXPECT_EQ(SystemBlockOnDevice(1, 0), ModelSystemBlock(met));
+  EXPECT_EQ(SystemBlockOnDevice(1, 0), pantech::ModelSystemBlock(met));
 }
 
 TEST_F(PantechTest, ADriveThatRunsIntoTheNextOneIsRefused) {
