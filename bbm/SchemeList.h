@@ -55,6 +55,7 @@
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
   ROW(Skip_With_ReedSolomonECC)  \
+  ROW(PantechH9_Skip)            \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
   ROW(Skip_with_Check_image_ECC)
