@@ -7,6 +7,7 @@
 #define BB_SCHEME_ROWS(ROW)      \
   ROW(None)                      \
   ROW(Skip)                      \
+  ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
   ROW(Skip_BBMark)               \

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/table/BBMgrFS.h"
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
 #include "schemes/table/BBMgr_Monahans_AtmelECC.h"
@@ -53,6 +54,8 @@ TEST_P(RelocationTableRegistryTest, TheIdentifierFindsTheSchemeUnderItsNamesAndB
 INSTANTIATE_TEST_SUITE_P(
     Rows, RelocationTableRegistryTest,
     ::testing::Values(
+        RegistryRow{BBMgrFS::kId, typeid(BBMgrFS), "File System style", "BBMgr_FS.cpp",
+                    "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n", "BBMgrFS: dtor\n"},
         RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
                     "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
                     "BBMgr_Monahans: dtor\n"},
