@@ -54,6 +54,7 @@
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
   ROW(Skip_With_ReedSolomonECC)  \
+  ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
   ROW(Skip_with_Check_image_ECC)

@@ -18,13 +18,6 @@ constexpr char kSrcFile[] = "BBMgr_FS";
 constexpr u32 kPairBytes = 4;
 }  // namespace
 
-BBMgrFS::BBMgrFS(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                 FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
-                 u32 devMaxUserSize, u32 bbmarkOffset)
-    : BadBlockMgr(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits, dieAvailStart,
-                  dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset),
-      m_usRBABlkAmount(blkBadMax) {}
-
 BBMgrFS::~BBMgrFS() {
   ose::dbgprintf("BBMgrFS: dtor\n");
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {

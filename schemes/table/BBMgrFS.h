@@ -10,9 +10,7 @@ class BBMgrFS : public BadBlockMgr {
   static constexpr u32 kId = 11;
   static constexpr u32 kMapStart = 8;
 
-  BBMgrFS(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-          FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
-          u32 devMaxUserSize, u32 bbmarkOffset);
+  using BadBlockMgr::BadBlockMgr;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgrFS>(params); }
 
   void Initialize() override;
@@ -36,7 +34,7 @@ class BBMgrFS : public BadBlockMgr {
   void Store16(u8* at, u16 value) const;
 
   u32 m_usRBAStartNo = 0;
-  u32 m_usRBABlkAmount;
+  u32 m_usRBABlkAmount = 0;
   u32 m_fs_page_bytes = 0;
   HostMem<u8> m_pMapPage[MAX_SOCKET_NUM];
   HostMem<u8> m_pOutPage[MAX_SOCKET_NUM];

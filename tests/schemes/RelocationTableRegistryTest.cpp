@@ -7,6 +7,7 @@
 
 #include "SchemeRig.h"
 #include "schemes/table/BBMgrFS.h"
+#include "schemes/table/BBMgrHYUNDAI.h"
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
 #include "schemes/table/BBMgr_Monahans_AtmelECC.h"
@@ -56,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RegistryRow{BBMgrFS::kId, typeid(BBMgrFS), "File System style", "BBMgr_FS.cpp",
                     "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n", "BBMgrFS: dtor\n"},
+        RegistryRow{BBMgrHYUNDAI::kId, typeid(BBMgrHYUNDAI), "HYUNDAI", "BBMgr_HyundaiTelecom.cpp",
+                    "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n",
+                    "BBMgrHYUNDAI: dtor\n"},
         RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
                     "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
                     "BBMgr_Monahans: dtor\n"},
