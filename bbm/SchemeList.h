@@ -44,6 +44,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
+  ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \

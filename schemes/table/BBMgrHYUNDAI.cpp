@@ -1,7 +1,6 @@
 #include "schemes/table/BBMgrHYUNDAI.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "SourcePos.h"
@@ -13,6 +12,7 @@
 #include "ecc/Hamming.h"
 #include "hw/ByteOrder.h"
 #include "ose/Ose.h"
+#include "schemes/table/ImageReach.h"
 
 BB_SCHEME_REGISTRATION(HYUNDAI, "HYUNDAI", "BBMgr_HyundaiTelecom.cpp", BBMgrHYUNDAI::kId, BBMgrHYUNDAI::Construct)
 
@@ -67,8 +67,7 @@ void BBMgrHYUNDAI::AreaCheck() const {
   SchemeChecks::RBA_UBA_Check(*this, {m_usRBAStart, m_rba_blocks, m_uba_start, 0},
                               Checks::RBA_UBA_IMAGE_IN_DEVICE | Checks::RBA_UBA_UBA_IN_DEVICE |
                                   Checks::RBA_UBA_RBA_IN_DEVICE | Checks::RBA_UBA_UBA_OUTSIDE_RBA);
-  const char* imageSize = m_FlashProgAPI_p->InfoStringGet(INFO_USER_DATA_SIZE);
-  const u64 imageBytes = imageSize != nullptr ? std::strtoull(imageSize, nullptr, 10) : 0;
+  const u64 imageBytes = table::ImageBytesGet(m_FlashProgAPI_p);
   const u64 blockBytes = u64{m_pages_per_blk} * m_dev_word_size * (m_page_size + m_spare_sz_words);
   if (imageBytes <= blockBytes * m_bbt_block[1])
     FailF(ALG_ERR_SETTING, SRC_POS, "Image of %llu bytes ends before the bad block table blocks %u and %u",

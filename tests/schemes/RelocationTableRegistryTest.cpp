@@ -8,6 +8,7 @@
 #include "SchemeRig.h"
 #include "schemes/table/BBMgrFS.h"
 #include "schemes/table/BBMgrHYUNDAI.h"
+#include "schemes/table/BBMgr_TD_HIFFS.h"
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
 #include "schemes/table/BBMgr_Monahans_AtmelECC.h"
@@ -60,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryRow{BBMgrHYUNDAI::kId, typeid(BBMgrHYUNDAI), "HYUNDAI", "BBMgr_HyundaiTelecom.cpp",
                     "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n",
                     "BBMgrHYUNDAI: dtor\n"},
+        RegistryRow{BBMgr_TD_HIFFS::kId, typeid(BBMgr_TD_HIFFS), "MTK_MTD_MP", "BBMgr_TD_HIFFS.cpp",
+                    "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n",
+                    "BBMgr_TD_HIFFS: dtor\n"},
         RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
                     "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
                     "BBMgr_Monahans: dtor\n"},
