@@ -10,6 +10,7 @@
 #include "bbm/Translation.h"
 #include "hw/ByteOrder.h"
 #include "ose/Ose.h"
+#include "schemes/table/ListedReplacement.h"
 
 BB_SCHEME_REGISTRATION(FS, "File System style", "BBMgr_FS.cpp", BBMgrFS::kId, BBMgrFS::Construct)
 
@@ -82,10 +83,7 @@ void BBMgrFS::MapFitCheck() const {
 void BBMgrFS::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
   if (logBlk >= NumBlocksProgGet()) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    const BadBlkTable* list = m_pBadBlkTable[dut].get();
-    const BadBlkTable* end = list + m_usBadBlkFound[dut];
-    const BadBlkTable* entry = std::find_if(list, end, [logBlk](const BadBlkTable& e) { return e.dwBlkNum == logBlk; });
-    phys[dut] = entry == end ? logBlk : entry->dwReplBlk;
+    phys[dut] = table::ListedReplacement(m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut], logBlk);
     if (phys[dut] >= m_dev_blocks) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
   }
 }

@@ -11,6 +11,7 @@
 #include "bbm/Translation.h"
 #include "hw/ByteOrder.h"
 #include "ose/Ose.h"
+#include "schemes/table/ListedReplacement.h"
 #include "schemes/table/ImageReach.h"
 
 BB_SCHEME_REGISTRATION(TD_HIFFS, "MTK_MTD_MP", "BBMgr_TD_HIFFS.cpp", BBMgr_TD_HIFFS::kId, BBMgr_TD_HIFFS::Construct)
@@ -105,10 +106,7 @@ void BBMgr_TD_HIFFS::SelectionSet() {
 void BBMgr_TD_HIFFS::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
   if (logBlk >= NumBlocksProgGet()) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    const BadBlkTable* list = m_pBadBlkTable[dut].get();
-    const BadBlkTable* end = list + m_usBadBlkFound[dut];
-    const BadBlkTable* entry = std::find_if(list, end, [logBlk](const BadBlkTable& e) { return e.dwBlkNum == logBlk; });
-    phys[dut] = entry == end ? logBlk : entry->dwReplBlk;
+    phys[dut] = table::ListedReplacement(m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut], logBlk);
     if (logBlk == m_map_blk_1) phys[dut] = m_Map_PhyBlk_1[dut];
     if (logBlk == m_map_blk_2) phys[dut] = m_Map_PhyBlk_2[dut];
     if (phys[dut] >= m_dev_blocks) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
