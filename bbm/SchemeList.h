@@ -7,6 +7,7 @@
 #define BB_SCHEME_ROWS(ROW)      \
   ROW(None)                      \
   ROW(Skip)                      \
+  ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
   ROW(Skip_BBMark)               \
@@ -45,6 +46,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
+  ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
@@ -56,6 +58,7 @@
   ROW(MTK6516)                   \
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
+  ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
   ROW(Skip_with_Check_image_ECC)

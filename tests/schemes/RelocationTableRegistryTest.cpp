@@ -6,6 +6,9 @@
 #include <typeinfo>
 
 #include "SchemeRig.h"
+#include "schemes/table/BBMgrFS.h"
+#include "schemes/table/BBMgrHYUNDAI.h"
+#include "schemes/table/BBMgr_TD_HIFFS.h"
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
 #include "schemes/table/BBMgr_Monahans_AtmelECC.h"
@@ -53,6 +56,14 @@ TEST_P(RelocationTableRegistryTest, TheIdentifierFindsTheSchemeUnderItsNamesAndB
 INSTANTIATE_TEST_SUITE_P(
     Rows, RelocationTableRegistryTest,
     ::testing::Values(
+        RegistryRow{BBMgrFS::kId, typeid(BBMgrFS), "File System style", "BBMgr_FS.cpp",
+                    "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n", "BBMgrFS: dtor\n"},
+        RegistryRow{BBMgrHYUNDAI::kId, typeid(BBMgrHYUNDAI), "HYUNDAI", "BBMgr_HyundaiTelecom.cpp",
+                    "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n",
+                    "BBMgrHYUNDAI: dtor\n"},
+        RegistryRow{BBMgr_TD_HIFFS::kId, typeid(BBMgr_TD_HIFFS), "MTK_MTD_MP", "BBMgr_TD_HIFFS.cpp",
+                    "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n",
+                    "BBMgr_TD_HIFFS: dtor\n"},
         RegistryRow{BBMgr_Monahans::kId, typeid(BBMgr_Monahans), "Monahans BBM", "BBMgr_Monahans.cpp",
                     "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n",
                     "BBMgr_Monahans: dtor\n"},
