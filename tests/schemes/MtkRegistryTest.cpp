@@ -22,17 +22,7 @@ class MtkRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterf
 
 TEST_P(MtkRegistryTest, TheSchemeIsFoundByItsIdentifierAndListedAndTracesItsLife) {
   const Row& row = GetParam();
-  BadBlockMgr::BBQueryFn query = nullptr;
-  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(row.id), &query));
-  const char* name = nullptr;
-  ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
-  EXPECT_STREQ(name, row.name);
-  void* fileName = nullptr;
-  ASSERT_TRUE(query(BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME, &fileName));
-  EXPECT_STREQ(static_cast<const char*>(fileName), row.fileName);
-  ose::DebugOutputClear();
-  BadBlockMgr::GetAllBBSchemes();
-  EXPECT_NE(Debug().find(row.listing), std::string::npos) << Debug();
+  rig::ExpectRegisteredAs(row.id, row.name, row.fileName, row.listing);
 
   ose::DebugOutputClear();
   Construct(row.id);

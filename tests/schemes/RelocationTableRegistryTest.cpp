@@ -33,17 +33,7 @@ class RelocationTableRegistryTest : public rig::SchemeRig, public ::testing::Wit
 
 TEST_P(RelocationTableRegistryTest, TheIdentifierFindsTheSchemeUnderItsNamesAndBuildsItsClass) {
   const RegistryRow& row = GetParam();
-  BadBlockMgr::BBQueryFn query = nullptr;
-  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(row.id), &query));
-  const char* name = nullptr;
-  ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
-  EXPECT_STREQ(name, row.name);
-  void* fileName = nullptr;
-  ASSERT_TRUE(query(BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME, &fileName));
-  EXPECT_STREQ(static_cast<const char*>(fileName), row.fileName);
-  ose::DebugOutputClear();
-  BadBlockMgr::GetAllBBSchemes();
-  EXPECT_NE(Debug().find(row.listingLine), std::string::npos);
+  rig::ExpectRegisteredAs(row.id, row.name, row.fileName, row.listingLine);
 
   Construct(row.id);
   EXPECT_EQ(std::type_index(typeid(*scheme)), row.type);
