@@ -30,7 +30,7 @@ nandjob::Job DpsJob() {
 
 // The generated image with DPS fields in page 0 of its last four blocks: boot block 15, the run 10, 20, 5
 // and 30 from the top.
-std::string WriteDpsImage(std::vector<u8> image) {
+void PlaceDpsFields(std::vector<u8>& image) {
   for (u32 blk = kImageBlocks - 4; blk < kImageBlocks; ++blk) {
     u8* page = image.data() + static_cast<std::size_t>(blk) * kPages * kPageBytes;
     hw::StoreLE32(page + 52, 15);
@@ -39,7 +39,6 @@ std::string WriteDpsImage(std::vector<u8> image) {
     hw::StoreLE32(page + 200, 5);
     hw::StoreLE32(page + 840, 30);
   }
-  return e2e::WriteImageFile(image, "dps_image.bin");
 }
 
 std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
@@ -83,11 +82,7 @@ void ExpectDpsPage(const std::vector<u8>& page, const std::vector<u8>& imagePage
 }
 
 TEST(DpsJob, EachSocketHoldsItsDataAndItsPatchedDpsBlocksAtTheTop) {
-  nandjob::Job job = DpsJob();
-  {
-    nandjob::JobSession probe(job);
-    job.image = WriteDpsImage(probe.programmer().host().Image());
-  }
+  const nandjob::Job job = e2e::WithEditedImage(DpsJob(), "dps_image.bin", PlaceDpsFields);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);

@@ -34,7 +34,7 @@ nandjob::Job MX51Job() {
 
 // The generated image with the boot pages' signature and table (entry 0 block 3, entry 1 block 10, entry 2
 // the bad-block page's block, entry 3 block 0) and the bad-block page's signature.
-std::string WriteMX51Image(std::vector<u8> image) {
+void PlaceBootFields(std::vector<u8>& image) {
   u8* boot = image.data() + std::size_t{kBootBlock} * kPages * kPageBytes;
   hw::StoreLE32(boot, 0x400DB1B1);
   const u32 blocks[] = {3, kEntryBlock, kBadtBlock, 0};
@@ -45,7 +45,6 @@ std::string WriteMX51Image(std::vector<u8> image) {
     hw::StoreLE32(boot + at + 8, j < 4 ? blocks[j] : 0);
   }
   std::memcpy(image.data() + std::size_t{kBadtBlock} * kPages * kPageBytes, "BADT", 4);
-  return e2e::WriteImageFile(image, "mx51_image.bin");
 }
 
 std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
@@ -68,11 +67,7 @@ void ExpectCode(const std::vector<u8>& page, u32 at) {
 }
 
 TEST(MX51Job, EachSocketHoldsItsUserAndBootAreasWithItsOwnBootAndBadBlockPages) {
-  nandjob::Job job = MX51Job();
-  {
-    nandjob::JobSession probe(job);
-    job.image = WriteMX51Image(probe.programmer().host().Image());
-  }
+  const nandjob::Job job = e2e::WithEditedImage(MX51Job(), "mx51_image.bin", PlaceBootFields);
   // The job runner's host lends its own work space, as the programmer's does.
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);

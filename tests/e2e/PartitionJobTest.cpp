@@ -150,18 +150,15 @@ INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSche
 // An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
 TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
   const u32 blankBlock = 3, blankPage = 2, nearBlock = 4, nearPage = 5;
-  nandjob::Job job = QmpJob(BBMgr_SkipMPF_MLC::kId);
-  {
-    nandjob::JobSession probe(job);
-    std::vector<u8> image = probe.programmer().host().Image();
-    const auto page = [&image](u32 block, u32 p) {
-      return image.begin() + (static_cast<std::size_t>(block) * kPages + p) * kPageBytes;
-    };
-    std::fill_n(page(blankBlock, blankPage), kPageBytes, u8{0xFF});
-    std::fill_n(page(nearBlock, nearPage), kPageBytes, u8{0xFF});
-    *(page(nearBlock, nearPage) + kPageBytes - 1) = 0x7F;
-    job.image = e2e::WriteImageFile(image, "mlc_partition_image.bin");
-  }
+  const nandjob::Job job =
+      e2e::WithEditedImage(QmpJob(BBMgr_SkipMPF_MLC::kId), "mlc_partition_image.bin", [&](std::vector<u8>& image) {
+        const auto page = [&image](u32 block, u32 p) {
+          return image.begin() + (static_cast<std::size_t>(block) * kPages + p) * kPageBytes;
+        };
+        std::fill_n(page(blankBlock, blankPage), kPageBytes, u8{0xFF});
+        std::fill_n(page(nearBlock, nearPage), kPageBytes, u8{0xFF});
+        *(page(nearBlock, nearPage) + kPageBytes - 1) = 0x7F;
+      });
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "JobFile.h"
+#include "JobRunner.h"
 #include "Types.h"
 
 namespace e2e {
@@ -40,6 +41,19 @@ inline std::string WriteImageFile(const std::vector<u8>& image, const std::strin
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return path;
+}
+
+// The job with the image it would generate, changed by `edit(image)`, as an image file of its own.
+template <class Edit>
+nandjob::Job WithEditedImage(nandjob::Job job, const std::string& name, Edit edit) {
+  std::vector<u8> image;
+  {
+    nandjob::JobSession probe(job);
+    image = probe.programmer().host().Image();
+  }
+  edit(image);
+  job.image = WriteImageFile(image, name);
+  return job;
 }
 
 // Page `page` of image block `block`, pages of pageBytes and blocks of pagesPerBlock pages.
