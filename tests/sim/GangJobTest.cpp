@@ -71,6 +71,25 @@ class GangJobTest : public HostFixture {
     return busy;
   }
   static u32 Row() { return kBlock * kPagesPerBlock + kPage; }
+  // The test page into every socket, the program confirmed and waited for.
+  void ProgramPage() {
+    Command(0x80);
+    Address(Row());
+    api->DataWriteBuff16(page.data(), kWords);
+    ConfirmProgram();
+  }
+  void ConfirmProgram() {
+    Command(0x10);
+    ASSERT_EQ(WaitReady(), 0);
+  }
+  // The page read into the page registers and their data output started.
+  void OpenPageForRead() {
+    Command(0x00);
+    Address(Row());
+    Command(0x30);
+    ASSERT_EQ(WaitReady(), 0);
+    Command(0x00);
+  }
   void GenerateAddress(u32 words[5]) {
     const u32 row = Row();
     for (u32 k = 0; k < 3; ++k) {
@@ -85,18 +104,10 @@ class GangJobTest : public HostFixture {
 };
 
 TEST_F(GangJobTest, ProcessorPathReportsExactlyTheFlippedSocketAndBit) {
-  Command(0x80);
-  Address(Row());
-  api->DataWriteBuff16(page.data(), kWords);
-  Command(0x10);
-  ASSERT_EQ(WaitReady(), 0);
+  ProgramPage();
   for (const auto& package : packages) EXPECT_EQ(package->ReadPageRaw(kBlock, kPage), page);
 
-  Command(0x00);
-  Address(Row());
-  Command(0x30);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
+  OpenPageForRead();
   u32 out[4] = {};
   EXPECT_EQ(api->DataCompareBuff16(page.data(), kWords, 0, out), 1u << kFlippedDut);
   EXPECT_EQ(out[kFlippedDut], kFlippedByte / 2 | 1u << 24);
@@ -133,14 +144,9 @@ TEST_F(GangJobTest, ADeviceLookedAtMidRunShowsEveryDataCycleSoFar) {
   EXPECT_EQ(packages[0]->Stats().dataInCycles, kWritten);
   EXPECT_EQ(packages[0]->DeviceTimeNs(), before + kWritten * cycleNs);
   api->DataWriteBuff16(page.data() + 2 * kWritten, kWords - kWritten);
-  Command(0x10);
-  ASSERT_EQ(WaitReady(), 0);
+  ConfirmProgram();
 
-  Command(0x00);
-  Address(Row());
-  Command(0x30);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
+  OpenPageForRead();
   const u64 readsBefore = packages[3]->Stats().dataOutCycles;
   EXPECT_EQ(api->DataCompareBuff16(page.data(), kRead), 0u);
   EXPECT_EQ(packages[3]->Stats().dataOutCycles, readsBefore + kRead);
@@ -151,16 +157,8 @@ TEST_F(GangJobTest, ADeviceLookedAtMidRunShowsEveryDataCycleSoFar) {
 // The read-back registers show each socket's last word while the board still holds the run's reads.
 TEST_F(GangJobTest, ReadBacksMidRunShowEachSocketsLastWord) {
   constexpr u32 kFlippedWord = kFlippedByte / 2;
-  Command(0x80);
-  Address(Row());
-  api->DataWriteBuff16(page.data(), kWords);
-  Command(0x10);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
-  Address(Row());
-  Command(0x30);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
+  ProgramPage();
+  OpenPageForRead();
   const u64 readsBefore = packages[0]->Stats().dataOutCycles;
   EXPECT_EQ(api->DataCompareBuff16(page.data(), kFlippedWord + 1), 1u << kFlippedDut);
   const u16 written = hw::LoadBE16(page.data() + 2 * kFlippedWord);
@@ -175,16 +173,8 @@ TEST_F(GangJobTest, ReadBacksMidRunShowEachSocketsLastWord) {
 
 // A device that goes away while the board holds its cycles leaves an empty socket; the others read on.
 TEST_F(GangJobTest, ADeviceGoneMidRunLeavesAnEmptySocket) {
-  Command(0x80);
-  Address(Row());
-  api->DataWriteBuff16(page.data(), kWords);
-  Command(0x10);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
-  Address(Row());
-  Command(0x30);
-  ASSERT_EQ(WaitReady(), 0);
-  Command(0x00);
+  ProgramPage();
+  OpenPageForRead();
   EXPECT_EQ(api->DataCompareBuff16(page.data(), 3), 0u);
   packages[1].reset();
   hw::Reg16(host.CompareMaskAddrGet()).Set(0);
