@@ -46,6 +46,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
+  ROW(MTK_WSP)                   \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
