@@ -1,0 +1,116 @@
+// The QMP schemes with numbered partitions end to end: four sockets with different bad blocks, each device
+// checked against a layout of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "E2eJob.h"
+#include "JobFile.h"
+#include "JobRunner.h"
+#include "SchemeJobs.h"
+#include "schemes/partition/BBMgr_NC_L300_04.h"
+#include "schemes/partition/BBMgr_QualcommMPF_21.h"
+
+namespace {
+constexpr u32 kPages = 8;          // e2e::SmallDeviceJob
+constexpr u32 kPageBytes = 512 + 16;
+constexpr u32 kBlockWords = (256 + 8) * kPages;
+
+struct Partition {
+  u32 start, end, length;  // blocks; end inclusive
+};
+
+// What each device must hold: page (block, page) of the image on each device block, nothing else written.
+using Layout = std::map<std::pair<u32, u32>, std::pair<u32, u32>>;  // (device block, page) -> (image block, page)
+
+void ExpectLayout(nandjob::JobSession& session, int dut, const Layout& layout, const std::set<u32>& bad) {
+  const std::vector<u8>& image = session.programmer().host().Image();
+  sim::NandPackage& device = *session.programmer().Device(dut);
+  for (const auto& entry : layout)
+    ASSERT_EQ(device.ReadPageRaw(entry.first.first, entry.first.second),
+              e2e::ImagePage(image, kPages, kPageBytes, entry.second.first, entry.second.second))
+        << "DUT " << dut << " block " << entry.first.first << " page " << entry.first.second;
+  for (const auto& page : device.NonErasedPages())
+    EXPECT_TRUE(layout.count({page.block, page.page}) != 0 || bad.count(page.block) != 0)
+        << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+}
+
+std::set<u32> BadOf(const nandjob::Job& job, int dut) {
+  return std::set<u32>(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+}
+
+// --- numbered partitions with a data offset ---
+
+constexpr u32 kOffsetBlocks = 2;
+const std::vector<Partition> kNumbered = {{0, 11, 8}, {12, 29, 14}, {30, 50, 15}};
+
+nandjob::Job NumberedJob(u32 id) {
+  nandjob::Job job = e2e::SmallDeviceJob();
+  job.features["Bad block handling type"] = id;
+  job.features["QMP Max Partitions"] = static_cast<u32>(kNumbered.size());
+  job.features["QMP Data Offset"] = kOffsetBlocks * kBlockWords;
+  for (u32 n = 0; n < kNumbered.size(); ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    job.features[name + "Start"] = kNumbered[n].start;
+    job.features[name + "End"] = kNumbered[n].end;
+    job.features[name + "Length"] = kNumbered[n].length;
+  }
+  // Partition 0 has bad blocks only behind its data; block 7 is good everywhere.
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {9, 13, 33};
+  job.sockets[2].badBlocks = {12, 14, 28, 32, 34};
+  job.sockets[3].badBlocks = {10, 11, 31, 45, 46};
+  return job;
+}
+
+// Data block k of a partition is image block start + offset + k, on the k-th good block from the start.
+Layout NumberedLayout(const std::set<u32>& bad) {
+  Layout layout;
+  for (const Partition& part : kNumbered) {
+    u32 phys = part.start;
+    for (u32 k = 0; k < part.length; ++k, ++phys) {
+      while (bad.count(phys) != 0) ++phys;
+      for (u32 p = 0; p < kPages; ++p) layout[{phys, p}] = {part.start + kOffsetBlocks + k, p};
+    }
+  }
+  return layout;
+}
+
+class NumberedQmpJob : public ::testing::TestWithParam<u32> {};
+
+TEST_P(NumberedQmpJob, EachSocketHoldsEachPartitionsDataFromTheOffsetOnItsGoodBlocks) {
+  const nandjob::Job job = NumberedJob(GetParam());
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) ExpectLayout(session, dut, NumberedLayout(BadOf(job, dut)), BadOf(job, dut));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, NumberedQmpJob, ::testing::Values(BBMgr_QualcommMPF_21::kId, BBMgr_NC_L300_04::kId),
+                         [](const auto& info) { return "Id" + std::to_string(info.param); });
+
+// Partition 0 lies one-to-one: a bad block under its data leaves the socket without a place for it.
+TEST(NumberedQmpJobFailures, ABadBlockUnderTheOneToOnePartitionOrBlockSevenFailsOnlyThatSocket) {
+  nandjob::Job job = NumberedJob(BBMgr_NC_L300_04::kId);
+  job.sockets[1].badBlocks = {3};
+  job.sockets[2].badBlocks = {7};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_FALSE(outcome.sockets[1].failures.empty());
+  EXPECT_FALSE(outcome.sockets[2].failures.empty());
+  EXPECT_TRUE(outcome.sockets[0].failures.empty()) << nandjob::SummaryText(outcome);
+  EXPECT_TRUE(outcome.sockets[3].failures.empty()) << nandjob::SummaryText(outcome);
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
+                      "Bad block under the data of partition 0 on DUT3 \n"),
+            outcome.eventLog.end());
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "Block#7 is bad on DUT2 \n"),
+            outcome.eventLog.end());
+  for (int dut : {1, 2}) ExpectLayout(session, dut, {}, BadOf(job, dut));
+  for (int dut : {0, 3}) ExpectLayout(session, dut, NumberedLayout(BadOf(job, dut)), BadOf(job, dut));
+}
+
+}  // namespace
