@@ -52,6 +52,7 @@
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
   ROW(NC_L300_04)                \
+  ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \

@@ -12,6 +12,7 @@
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "SchemeJobs.h"
+#include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
@@ -43,6 +44,30 @@ std::set<u32> BadOf(const nandjob::Job& job, int dut) {
   return std::set<u32>(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
 }
 
+// The 16 "QMP Partition" entries, counted from 1, the first parts.size() used.
+void SetQmpPartitions(nandjob::Job& job, const std::vector<Partition>& parts) {
+  for (u32 n = 1; n <= 16; ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    const bool used = n <= parts.size();
+    job.features[name + "Start"] = used ? parts[n - 1].start : 0xFFFFFFFFu;
+    job.features[name + "End"] = used ? parts[n - 1].end : 0xFFFFFFFFu;
+    job.features[name + "Length"] = used ? parts[n - 1].length : 0;
+  }
+}
+
+// Data block k of a partition is image block start + offset + k, on the k-th good block from the start.
+Layout PartitionLayout(const std::vector<Partition>& parts, u32 offsetBlocks, const std::set<u32>& bad) {
+  Layout layout;
+  for (const Partition& part : parts) {
+    u32 phys = part.start;
+    for (u32 k = 0; k < part.length; ++k, ++phys) {
+      while (bad.count(phys) != 0) ++phys;
+      for (u32 p = 0; p < kPages; ++p) layout[{phys, p}] = {part.start + offsetBlocks + k, p};
+    }
+  }
+  return layout;
+}
+
 // --- numbered partitions with a data offset ---
 
 constexpr u32 kOffsetBlocks = 2;
@@ -67,18 +92,7 @@ nandjob::Job NumberedJob(u32 id) {
   return job;
 }
 
-// Data block k of a partition is image block start + offset + k, on the k-th good block from the start.
-Layout NumberedLayout(const std::set<u32>& bad) {
-  Layout layout;
-  for (const Partition& part : kNumbered) {
-    u32 phys = part.start;
-    for (u32 k = 0; k < part.length; ++k, ++phys) {
-      while (bad.count(phys) != 0) ++phys;
-      for (u32 p = 0; p < kPages; ++p) layout[{phys, p}] = {part.start + kOffsetBlocks + k, p};
-    }
-  }
-  return layout;
-}
+Layout NumberedLayout(const std::set<u32>& bad) { return PartitionLayout(kNumbered, kOffsetBlocks, bad); }
 
 class NumberedQmpJob : public ::testing::TestWithParam<u32> {};
 
@@ -111,6 +125,34 @@ TEST(NumberedQmpJobFailures, ABadBlockUnderTheOneToOnePartitionOrBlockSevenFails
             outcome.eventLog.end());
   for (int dut : {1, 2}) ExpectLayout(session, dut, {}, BadOf(job, dut));
   for (int dut : {0, 3}) ExpectLayout(session, dut, NumberedLayout(BadOf(job, dut)), BadOf(job, dut));
+}
+
+// --- valid page counts ---
+
+// Partition 5 holds 19 pages: 2 blocks and pages 0 to 3 of its third, the count's page included.
+TEST(ValidPageCountJob, ThePagesPastTheCountOfPartitionFiveStayErasedOnEverySocket) {
+  const std::vector<Partition> parts = {{2, 7, 4}, {8, 15, 5}, {16, 23, 6}, {24, 31, 5}, {32, 43, 3}};
+  nandjob::Job job = e2e::SmallDeviceJob();
+  job.features["Bad block handling type"] = BBMgr_HarmanMPF_V2::kId;
+  SetQmpPartitions(job, parts);
+  job.features["QMP Partition 5 validpagecnt"] = 2 * kPages + 3;
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {32};
+  job.sockets[2].badBlocks = {3, 33, 35};
+  job.sockets[3].badBlocks = {34, 40};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    const std::set<u32> bad = BadOf(job, dut);
+    Layout layout = PartitionLayout(parts, 0, bad);
+    u32 last = 32;
+    for (u32 k = 0; k < 3; ++k, ++last)
+      while (bad.count(last) != 0) ++last;
+    --last;
+    for (u32 p = 4; p < kPages; ++p) layout.erase({last, p});
+    ExpectLayout(session, dut, layout, bad);
+  }
 }
 
 }  // namespace

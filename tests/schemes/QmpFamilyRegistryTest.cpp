@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RegistryRowTest.h"
+#include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
@@ -24,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_QualcommMPF_21: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_NC_L300_04::kId, "NComputing L300 0.4", "BBMgr_NC_L300_04.cpp",
             "    NComputing L300 0.4           \tID=0xB6  FileName=BBMgr_NC_L300_04.cpp\n",
-            "BBMgr_NC_L300_04: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_NC_L300_04: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_HarmanMPF_V2::kId, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2.cpp",
+            "    Harman Multiple Partition V2 style\tID=0xDD  FileName=BBMgr_HarmanMPF_V2.cpp\n",
+            "BBMgr_HarmanMPF_V2: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
