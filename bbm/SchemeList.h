@@ -51,6 +51,7 @@
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
+  ROW(QMP_spBBM)                 \
   ROW(NC_L300_04)                \
   ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \

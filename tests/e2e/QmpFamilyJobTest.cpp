@@ -14,6 +14,7 @@
 #include "SchemeJobs.h"
 #include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
+#include "schemes/partition/BBMgr_QMP_spBBM.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
 namespace {
@@ -154,5 +155,46 @@ TEST(ValidPageCountJob, ThePagesPastTheCountOfPartitionFiveStayErasedOnEverySock
     ExpectLayout(session, dut, layout, bad);
   }
 }
+
+// --- the bad-block mark in the main area ---
+
+struct MarkPages {
+  const char* name;
+  u32 firstPage, pages;
+  const char* pagesLine;
+};
+
+class MainAreaMarkJob : public ::testing::TestWithParam<MarkPages> {};
+
+// The devices' factory marks clear the first two and the last two pages of a bad block, main area included:
+// the scheme's own scan finds them in either pair, and the default scan is not run.
+TEST_P(MainAreaMarkJob, ThePageCheckScanFindsTheMarksAndThePartitionsSkipThem) {
+  const std::vector<Partition> parts = {{2, 13, 9}, {16, 39, 20}, {40, 55, 12}};
+  nandjob::Job job = e2e::SmallDeviceJob();
+  job.features["Bad block handling type"] = BBMgr_QMP_spBBM::kId;
+  job.features["bad block detection"] = 1;
+  // Programmed data fill the main area the mark sits in: a power-down re-scan would read them as marks.
+  job.features["Check BB Marker In DataFile"] = 0;
+  job.features["BBM location Page within Block"] = GetParam().firstPage;
+  job.features["BBM location Pages"] = GetParam().pages;
+  SetQmpPartitions(job, parts);
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {3, 4, 17};
+  job.sockets[2].badBlocks = {13, 40, 41};
+  job.sockets[3].badBlocks = {2, 30, 50};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), GetParam().pagesLine), outcome.eventLog.end());
+  for (int dut = 0; dut < 4; ++dut) {
+    EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks) << "DUT " << dut;
+    ExpectLayout(session, dut, PartitionLayout(parts, 0, BadOf(job, dut)), BadOf(job, dut));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MainAreaMarkJob,
+                         ::testing::Values(MarkPages{"FirstTwo", 0, 2, "In page #0 to #1, (0 based) of each block\n"},
+                                           MarkPages{"LastTwo", 6, 2, "In page #6 to #7, (0 based) of each block\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

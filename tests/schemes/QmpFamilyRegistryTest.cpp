@@ -7,6 +7,7 @@
 #include "RegistryRowTest.h"
 #include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
+#include "schemes/partition/BBMgr_QMP_spBBM.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
 namespace {
@@ -28,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_NC_L300_04: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_HarmanMPF_V2::kId, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2.cpp",
             "    Harman Multiple Partition V2 style\tID=0xDD  FileName=BBMgr_HarmanMPF_V2.cpp\n",
-            "BBMgr_HarmanMPF_V2: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_HarmanMPF_V2: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_QMP_spBBM::kId, "QMP with Special BB Mark", "BBMgr_QMP_spBBM.cpp",
+            "    QMP with Special BB Mark      \tID=0xDB  FileName=BBMgr_QMP_spBBM.cpp \n",
+            "BBMgr_QMP_spBBM Destruct()\nBBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+            "BadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
