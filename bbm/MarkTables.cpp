@@ -38,7 +38,10 @@ void BadBlockMgr::MarkCodeTable::SetMarkEntry(const BadBlockMgr& s, u16* table, 
 }
 
 u16* BadBlockMgr::MarkCodeTable::Storage(const BadBlockMgr& s, u32 entries) {
-  if (!m_codes) m_codes = s.HostMemGet<u16>(entries);
+  if (!m_codes) {
+    m_codes = s.HostMemGet<u16>(entries);
+    m_entries = entries;
+  }
   return m_codes.Get();
 }
 

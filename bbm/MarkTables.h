@@ -33,9 +33,12 @@ class BadBlockMgr::MarkCodeTable {
   void SpecialBBmarkTable(BadBlockMgr& s, const SpecialBBmarkForm& form);
   // For a scheme that writes its codes itself: `entries` codes, taken once (error 553 without memory).
   u16* Storage(const BadBlockMgr& s, u32 entries);
+  // Entry index of the table taken with Storage set to code; error 553 for a position at or past its end mark.
+  void SetEntry(const BadBlockMgr& s, u32 index, u16 code) { SetMarkEntry(s, m_codes.Get(), m_entries, index, code); }
   u16* Codes() const { return m_codes.Get(); }
 
  private:
   static void SetMarkEntry(const BadBlockMgr& s, u16* table, u32 entries, u32 index, u16 code);
   HostMem<u16> m_codes;
+  u32 m_entries = 0;
 };

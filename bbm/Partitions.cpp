@@ -48,51 +48,74 @@ void BadBlockMgr::PartitionMaps::Translate(const BadBlockMgr& s, u32 logBlk, u32
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = m_maps[dut][logBlk];
 }
 
-u32 BadBlockMgr::PartitionMaps::CountListed(const BadBlockMgr& s, int dut, u32 first, u32 last) {
-  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
-  return static_cast<u32>(std::count_if(list, list + s.m_usBadBlkFound[dut], [first, last](const BadBlkTable& e) {
+u32 BadBlockMgr::PartitionMaps::CountListed(Listed listed, u32 first, u32 last) {
+  return static_cast<u32>(std::count_if(listed.list, listed.list + listed.count, [first, last](const BadBlkTable& e) {
     return e.dwBlkNum >= first && e.dwBlkNum <= last;
   }));
 }
 
-void BadBlockMgr::PartitionMaps::MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) const {
-  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
-  const u32 listed = s.m_usBadBlkFound[dut];
+void BadBlockMgr::PartitionMaps::MapShifted(Listed listed, u32 first, u32 last, u32* map) const {
+  const auto isListed = [listed](u64 phys) {
+    return std::any_of(listed.list, listed.list + listed.count, [phys](const BadBlkTable& e) { return e.dwBlkNum == phys; });
+  };
+  for (u64 logBlk = first; logBlk <= last; ++logBlk) {
+    const bool below = logBlk < m_dataOffset;
+    map[logBlk] = below || isListed(logBlk - m_dataOffset) ? kNoBlock : static_cast<u32>(logBlk - m_dataOffset);
+  }
+}
+
+void BadBlockMgr::PartitionMaps::MapPartition(Listed listed, u32 start, u32 end, u32* map) const {
   const bool pairsHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
+  const u64 dataStart = u64{start} + m_dataOffset;
+  if (m_dataOffset != 0) MapShifted(listed, start, static_cast<u32>(std::min<u64>(dataStart - 1, end)), map);
   u32 pos = 0;
   u32 phys = start;
-  for (u64 logBlk = start; logBlk <= end; ++logBlk) {
+  for (u64 logBlk = dataStart; logBlk <= end; ++logBlk) {
     if (pairsHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last) {
-      phys = NextGoodPair(list, listed, pos, phys);
+      phys = NextGoodPair(listed.list, listed.count, pos, phys);
       map[logBlk++] = phys++;
       map[logBlk] = phys++;
       continue;
     }
     // Entries behind the cursor (before the partition, or a block listed twice) are passed over.
-    for (; pos < listed && list[pos].dwBlkNum <= phys; ++pos)
-      if (list[pos].dwBlkNum == phys) ++phys;
+    for (; pos < listed.count && listed.list[pos].dwBlkNum <= phys; ++pos)
+      if (listed.list[pos].dwBlkNum == phys) ++phys;
     map[logBlk] = phys++;
   }
 }
 
 void BadBlockMgr::PartitionMaps::PartitionSkipMap(BadBlockMgr& s, const PartitionTable& parts, u32* badCounts,
-                                                  u32 badCountStride, const char* notEnoughFormat, SocketShown shown) {
+                                                  u32 badCountStride, const char* notEnoughFormat, SocketShown shown,
+                                                  const SocketLists* lists) {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const Listed listed = lists != nullptr ? Listed{lists->list[dut], lists->listed[dut]}
+                                           : Listed{s.m_pBadBlkTable[dut].get(), s.m_usBadBlkFound[dut]};
     u32* map = m_maps[dut].Get();
     std::fill_n(map, s.m_dev_blocks, kNoBlock);
     u32* counts = badCounts != nullptr ? badCounts + dut * badCountStride : nullptr;
     if (counts != nullptr) std::fill_n(counts, parts.count, 0u);
+    const int shownDut = static_cast<int>(ShownSocket(dut, shown));
     for (u32 j = 0; j < parts.count; ++j) {
       const u32 start = parts.start[j];
       const u32 end = parts.end[j];
       if (start == kPartitionUnused) continue;
-      const u32 bad = CountListed(s, dut, start, end);
-      if (counts != nullptr) counts[j] = bad;
-      if (bad > end - start + 1 - parts.length[j])
-        s.SocketFailReport(dut, notEnoughFormat, static_cast<int>(j), static_cast<int>(ShownSocket(dut, shown)));
+      const bool oneToOne = m_oneToOne.used && j == m_oneToOne.index;
+      if (oneToOne) {
+        // The data sit on device blocks start to start + length - 1, whatever their state.
+        if (parts.length[j] != 0 && CountListed(listed, start, static_cast<u32>(u64{start} + parts.length[j] - 1)) != 0)
+          s.SocketFailReport(dut, m_oneToOne.badDataFormat, static_cast<int>(j), shownDut);
+      } else {
+        const u32 bad = CountListed(listed, start, end);
+        if (counts != nullptr) counts[j] = bad;
+        if (bad > end - start + 1 - parts.length[j])
+          s.SocketFailReport(dut, notEnoughFormat, static_cast<int>(j), shownDut);
+      }
       if (end >= s.m_dev_blocks) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: endPart<m_dev_blocks");
       if (static_cast<s32>(start) < 0) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: logBlock>=0");
-      MapPartition(s, dut, start, end, map);
+      if (oneToOne)
+        MapShifted(listed, start, end, map);
+      else
+        MapPartition(listed, start, end, map);
     }
   }
 }

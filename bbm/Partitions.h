@@ -49,16 +49,28 @@ struct BadBlockMgr::PartitionSettings {
 // (kNoBlock: no physical block), returned when the scheme ends.
 class BadBlockMgr::PartitionMaps {
  public:
+  // Each DUT's listed blocks in the order the partitions are given in (ascending; null: the scheme's lists).
+  struct SocketLists {
+    const BadBlkTable* list[MAX_SOCKET_NUM];
+    u32 listed[MAX_SOCKET_NUM];
+  };
   // In Initialize: the four maps, each taken once and preset to kNoBlock; error 553 without memory.
   void Alloc(const BadBlockMgr& s);
   // In BadBlocksReadNotify, after the default checks: each partition mapped per socket; badCounts (one row of
   // badCountStride entries per DUT, may be null) receives the listed bad blocks of each partition, and a
   // partition with more than its spares reports the socket with notEnoughFormat (partition, socket).
   void PartitionSkipMap(BadBlockMgr& s, const PartitionTable& parts, u32* badCounts, u32 badCountStride,
-                        const char* notEnoughFormat, SocketShown shown);
+                        const char* notEnoughFormat, SocketShown shown, const SocketLists* lists = nullptr);
   // Logical blocks first to last (an even count) of a partition that holds them all are placed two at a time,
   // on pairs of consecutive good blocks.
   void PlacePairsIn(u32 first, u32 last) { m_pairs = {true, first, last}; }
+  // The image holds `blocks` blocks ahead of the device data: a partition's data begins at logical block
+  // start + blocks and is laid from the partition's start; the logical blocks before it map to L - blocks.
+  void OffsetData(u32 blocks) { m_dataOffset = blocks; }
+  // Table entry `index` is laid one-to-one (logical L on device block L - offset, none on a listed bad block)
+  // instead of skipping; a socket with a listed bad block under the entry's data is reported with
+  // badDataFormat (partition, socket), since that data has no block.
+  void MapOneToOne(u32 index, const char* badDataFormat) { m_oneToOne = {true, index, badDataFormat}; }
   // Each DUT's map entry of logBlk; error 40 past the maps.
   void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
   u32* Map(int dut) const { return m_maps[dut].Get(); }
@@ -69,8 +81,21 @@ class BadBlockMgr::PartitionMaps {
     u32 first;
     u32 last;
   };
-  void MapPartition(const BadBlockMgr& s, int dut, u32 start, u32 end, u32* map) const;
-  static u32 CountListed(const BadBlockMgr& s, int dut, u32 first, u32 last);
+  struct OneToOneEntry {
+    bool used;
+    u32 index;
+    const char* badDataFormat;
+  };
+  struct Listed {
+    const BadBlkTable* list;
+    u32 count;
+  };
+  void MapPartition(Listed listed, u32 start, u32 end, u32* map) const;
+  // Logical first to last on device blocks L - offset; none below the offset or on a listed block.
+  void MapShifted(Listed listed, u32 first, u32 last, u32* map) const;
+  static u32 CountListed(Listed listed, u32 first, u32 last);
   HostMem<u32> m_maps[MAX_SOCKET_NUM];
   PairRange m_pairs = {false, 0, 0};
+  OneToOneEntry m_oneToOne = {false, 0, nullptr};
+  u32 m_dataOffset = 0;
 };

@@ -19,6 +19,7 @@
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
   ROW(Skip_RGB)                  \
+  ROW(QualcommMPF_21)            \
   ROW(Skip_MLC)                  \
   ROW(GBBM22_SMDImageFormat)     \
   ROW(Skip_PRA)                  \
@@ -51,6 +52,9 @@
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
+  ROW(QMP_spBBM)                 \
+  ROW(NC_L300_04)                \
+  ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \

@@ -67,3 +67,19 @@ void BadBlockMgr::Selection::DisableUnusedBlocks(const BadBlockMgr& s, const Par
   if (order == UnusedBlockOrder::TailsThenOutside) DisableOutside(s, parts);
   s.m_FlashProgAPI_p->BlockEnableCommit();
 }
+
+void BadBlockMgr::Selection::DisableNonDataAscending(const BadBlockMgr& s, const PartitionTable& parts,
+                                                     u32 dataOffset) {
+  const auto holdsData = [&parts, dataOffset](u64 blk) {
+    for (u32 j = 0; j < parts.count; ++j) {
+      if (parts.start[j] == kPartitionUnused) continue;
+      const u64 first = u64{parts.start[j]} + dataOffset;
+      if (blk >= first && blk < first + parts.length[j]) return true;
+    }
+    return false;
+  };
+  for (u64 blk = 0; blk < s.m_dev_blocks; ++blk)
+    if (blk < dataOffset || !holdsData(blk))
+      s.m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, static_cast<u32>(blk), 0);
+  s.m_FlashProgAPI_p->BlockEnableCommit();
+}

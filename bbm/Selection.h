@@ -19,6 +19,9 @@ class BadBlockMgr::Selection {
   // entry the tail (the tail orders) or the blocks below the entry's start (GapsDescending).
   static void DisableUnusedBlocks(const BadBlockMgr& s, const PartitionTable& parts,
                                   UnusedBlockOrder order = UnusedBlockOrder::TailsThenOutside, u32* gaps = nullptr);
+  // Programming off, lowest first and with one commit, for every block below dataOffset and every block that
+  // holds no partition's data, each partition's data lying dataOffset blocks behind its start.
+  static void DisableNonDataAscending(const BadBlockMgr& s, const PartitionTable& parts, u32 dataOffset);
 
  private:
   static void DisableBlocks(const BadBlockMgr& s, u64 lowest, u64 endExclusive);

@@ -4,7 +4,7 @@
 // blocks from the partition's start (per-socket maps); the scheme keeps a mark-code table of its own unless
 // its form names none.
 // A member of the family brings only its settings reader and a PartitionSchemeForm; one that selects blocks
-// its own way hides SelectBlocks.
+// or maps them its own way hides SelectBlocks or MapBlocks.
 #include "bbm/MarkTables.h"
 #include "bbm/Partitions.h"
 #include "bbm/Selection.h"
@@ -41,7 +41,7 @@ class PartitionSkipScheme : public Base {
   u32 NumBlocksProgGet() override { return this->m_dev_blocks; }
   bool BadBlocksReadNotify() override {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    MapBlocks();
+    static_cast<Scheme*>(this)->MapBlocks();
     return false;
   }
   bool HasSpecialBBmark() override { return Scheme::kForm.mark != nullptr; }

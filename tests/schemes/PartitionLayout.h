@@ -1,6 +1,7 @@
 #pragma once
 // The reference layout of the partition schemes, independent of their walks: data block i of partition j lies
-// on the i-th good block from the partition's start; nothing else is written.
+// on the i-th good block from the partition's start; nothing else is written. With a data offset, data block i
+// is image block start + dataOffset + i.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,13 +17,14 @@ struct Partition {
 };
 
 inline rig::DeviceContents PartitionLayout(const rig::Geometry& g, const std::vector<u8>& image,
-                                           const std::vector<Partition>& parts, const rig::BlockSet& bad) {
+                                           const std::vector<Partition>& parts, const rig::BlockSet& bad,
+                                           u32 dataOffset = 0) {
   rig::DeviceContents device;
   for (const Partition& p : parts) {
     for (u32 i = 0; i < p.length; ++i) {
       const u32 phys = rig::KthGoodBlock(bad, i, p.start);
       for (u32 page = 0; page < g.pagesPerBlock; ++page) {
-        const std::size_t offset = (std::size_t{p.start + i} * g.pagesPerBlock + page) * g.PageBytes();
+        const std::size_t offset = (std::size_t{p.start + dataOffset + i} * g.pagesPerBlock + page) * g.PageBytes();
         device[{phys, page}] = std::vector<u8>(image.begin() + offset, image.begin() + offset + g.PageBytes());
       }
     }

@@ -11,6 +11,7 @@
 #include "schemes/partition/BBMgr_HarmanMPF.h"
 #include "schemes/partition/BBMgr_InfinionMPF.h"
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
+#include "schemes/partition/BBMgr_QMP_spBBM.h"
 #include "schemes/partition/BBMgr_SkipMPF_MLC.h"
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
 
@@ -206,23 +207,36 @@ TEST_F(QmpVariantFeatureTest, InfinionChecksItsTableOnlyOnPagesAbove512Words) {
   }
 }
 
-// --- the traces of the BRCM copy ---
+// --- the traces of the copies derived from the QMP scheme itself ---
 
-TEST_F(QmpVariantFeatureTest, TheBrcmCopyTracesConstructionInitializeAndDestruction) {
+struct TraceCase {
+  u32 id;
+  const char* className;
+};
+
+class QmpTraceTest : public QmpVariantFeatureTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(QmpTraceTest, TheCopyTracesConstructionInitializeAndDestruction) {
   ose::DebugOutputClear();
-  Build(BBMgr_QMP_BRCM_ECC::kId);
+  Build(GetParam().id);
   scheme->DeleteObj();
   scheme = nullptr;
   const std::string trace = Debug();
-  const auto construct = trace.find("BBMgr_QMP_BRCM_ECC construct\n");
-  const auto initialize = trace.find("BBMgr_QMP_BRCM_ECC Initialize()\n");
-  const auto destruct = trace.find("BBMgr_QMP_BRCM_ECC Destruct()\nBBMgr_QualcommMPF: dtor\n");
+  const std::string name = GetParam().className;
+  const auto construct = trace.find(name + " construct\n");
+  const auto initialize = trace.find(name + " Initialize()\n");
+  const auto destruct = trace.find(name + " Destruct()\nBBMgr_QualcommMPF: dtor\n");
   ASSERT_NE(construct, std::string::npos);
   ASSERT_NE(initialize, std::string::npos);
   ASSERT_NE(destruct, std::string::npos);
   EXPECT_LT(construct, initialize);
   EXPECT_LT(initialize, destruct);
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, QmpTraceTest,
+                         ::testing::Values(TraceCase{BBMgr_QMP_BRCM_ECC::kId, "BBMgr_QMP_BRCM_ECC"},
+                                           TraceCase{BBMgr_QMP_spBBM::kId, "BBMgr_QMP_spBBM"}),
+                         [](const auto& info) { return std::string(info.param.className); });
 
 // --- the blank pages of the MLC scheme ---
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SchemeRig.h"
+#include "RegistryRowTest.h"
 #include "schemes/partition/BBMgr_MPF_BTTS.h"
 #include "schemes/partition/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
@@ -12,25 +12,11 @@
 
 namespace {
 
-struct Row {
-  u32 id;
-  const char* name;
-  const char* fileName;
-  const char* listingLine;
-  const char* dtorTrace;
-};
+using regtest::Row;
 
-class TableWritingRegistryTest : public rig::SchemeRig, public ::testing::WithParamInterface<Row> {};
+class TableWritingRegistryTest : public regtest::RegistryRowTest {};
 
-TEST_P(TableWritingRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) {
-  const Row& row = GetParam();
-  rig::ExpectRegisteredAs(row.id, row.name, row.fileName, row.listingLine);
-  Construct(row.id);
-  ose::DebugOutputClear();
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(Debug(), row.dtorTrace);
-}
+TEST_P(TableWritingRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) { ExpectRow(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TableWritingRegistryTest,
