@@ -38,6 +38,7 @@
   ROW(InfinionMPF)               \
   ROW(SkipMPF_MLC)               \
   ROW(Skip_MLC3)                 \
+  ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \

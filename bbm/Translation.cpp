@@ -24,6 +24,20 @@ u32 BadBlockMgr::Translation::SkipWalkDut(const BadBlockMgr& s, int dut, u32 log
   return static_cast<u32>(std::min<u64>(cur, kNoBlock));
 }
 
+u32 BadBlockMgr::Translation::ReverseSkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 end) {
+  // The mirror of the forward walk: the window moves down below the blocks already passed.
+  u64 upper = end;
+  s64 cur = logBlk;
+  for (;;) {
+    const u64 passed = ListedBetween(s, dut, static_cast<u64>(cur), upper);
+    if (passed == 0) return static_cast<u32>(cur);
+    const s64 next = cur - static_cast<s64>(passed);
+    if (next < 0) return kNoBlock;
+    upper = static_cast<u64>(cur) - 1;
+    cur = next;
+  }
+}
+
 u64 BadBlockMgr::Translation::ListedBetween(const BadBlockMgr& s, int dut, u64 lowest, u64 highest) {
   const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
   return static_cast<u64>(std::count_if(list, list + s.m_usBadBlkFound[dut], [lowest, highest](const BadBlkTable& e) {
@@ -51,12 +65,21 @@ u32 BadBlockMgr::Translation::RankedPoolBlock(const BadBlockMgr& s, int dut, u32
   }
 }
 
+void BadBlockMgr::Translation::PastDeviceCheck(const BadBlockMgr& s, u32 phys[MAX_SOCKET_NUM], u16 checkedDuts) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+    if ((checkedDuts & (1u << dut)) != 0 && phys[dut] >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+}
+
 void BadBlockMgr::Translation::SkipWalk(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 from,
                                         u16 checkedDuts) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    phys[dut] = SkipWalkDut(s, dut, logBlk, from);
-    if ((checkedDuts & (1u << dut)) != 0 && phys[dut] >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
-  }
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = SkipWalkDut(s, dut, logBlk, from);
+  PastDeviceCheck(s, phys, checkedDuts);
+}
+
+void BadBlockMgr::Translation::ReverseSkipWalk(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32 end,
+                                               u16 checkedDuts) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = ReverseSkipWalkDut(s, dut, logBlk, end);
+  PastDeviceCheck(s, phys, checkedDuts);
 }
 
 void BadBlockMgr::Translation::ReplacementLookup(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],

@@ -12,13 +12,21 @@ void BadBlockMgr::TwoBitTable::ParseBlockNum(u32 blk, u32& byteIndex, u8& mask) 
   mask = static_cast<u8>(~(kBlockBits << (2 * (blk % kBlocksPerByte))));
 }
 
-void BadBlockMgr::TwoBitTable::Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes) {
+void BadBlockMgr::TwoBitTable::Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes, u32 firstBlock) {
   std::memset(table, kAllGood, bytes);
   const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
   for (u32 i = 0; i < s.m_usBadBlkFound[dut]; ++i) {
+    if (list[i].dwBlkNum < firstBlock) continue;
     u32 byteIndex = 0;
     u8 mask = 0;
-    ParseBlockNum(list[i].dwBlkNum, byteIndex, mask);
+    ParseBlockNum(list[i].dwBlkNum - firstBlock, byteIndex, mask);
     if (byteIndex < bytes) table[byteIndex] &= mask;
   }
+}
+
+bool BadBlockMgr::TwoBitTable::MarksBad(const u8* table, u32 entry) {
+  u32 byteIndex = 0;
+  u8 mask = 0;
+  ParseBlockNum(entry, byteIndex, mask);
+  return (table[byteIndex] | mask) != kAllGood;
 }

@@ -13,7 +13,9 @@ class BadBlockMgr::TwoBitTable {
 
   // The byte of block blk and the byte with the block's two bits cleared (0xFC, 0xF3, 0xCF, 0x3F).
   static void ParseBlockNum(u32 blk, u32& byteIndex, u8& mask);
-  // table[0 .. bytes - 1] = all good but the blocks listed bad on DUT dut; a listed block past the table is
-  // left out (schemes refuse devices larger than their table).
-  static void Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes);
+  // table[0 .. bytes - 1] = all good but the blocks listed bad on DUT dut, entry 0 for block firstBlock; a
+  // listed block outside the table is left out (schemes refuse devices larger than their table).
+  static void Build(const BadBlockMgr& s, int dut, u8* table, u32 bytes, u32 firstBlock = 0);
+  // A table read back: true unless entry `entry` reads 11 (a reader takes 00, 01 and 10 all as bad).
+  static bool MarksBad(const u8* table, u32 entry);
 };

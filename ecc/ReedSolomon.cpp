@@ -59,20 +59,59 @@ class RsEncoder {
   std::array<u16, Parity> reg_{};
 };
 
+// The logs of the coefficients of x^0 to x^(Parity - 1) of (x + alpha^first) ... (x + alpha^(first + Parity - 1));
+// the top coefficient is 1.
+template <unsigned Bits, unsigned Parity>
+constexpr std::array<u16, Parity> GeneratorLogs(const Field<Bits>& field, unsigned first) {
+  constexpr unsigned kOrder = Field<Bits>::kOrder;
+  const auto times = [&field](u32 a, u32 b) -> u32 {
+    return a == 0 || b == 0 ? 0 : field.exp[(field.log[a] + field.log[b]) % kOrder];
+  };
+  std::array<u32, Parity + 1> g{};
+  g[0] = 1;
+  for (unsigned r = 0; r < Parity; ++r) {
+    const u32 root = field.exp[(first + r) % kOrder];
+    for (unsigned i = r + 1; i > 0; --i) g[i] = g[i - 1] ^ times(g[i], root);
+    g[0] = times(g[0], root);
+  }
+  std::array<u16, Parity> logs{};
+  for (unsigned i = 0; i < Parity; ++i) logs[i] = field.log[g[i]];
+  return logs;
+}
+
 constexpr unsigned kGf9Parity = 8;
 constexpr unsigned kGf9MessageBytes = 519;
 constexpr unsigned kGf9SymbolBits = 9;
+constexpr unsigned kGf9ParityBytes = 9;
 using Gf9Encoder = RsEncoder<kGf9SymbolBits, kGf9Parity>;
 // (x - alpha) ... (x - alpha^8) over x^9 + x^4 + 1.
 constexpr Gf9Encoder::Products kGf9Products =
     Gf9Encoder::MakeProducts(Field<9>(0x211), {36, 427, 227, 130, 112, 121, 209, 400});
 
+// x^10 + x^3 + 1.
+constexpr Field<10> kGf10(0x409);
+
 constexpr unsigned kGf10Parity = 6;
 constexpr unsigned kGf10MessageBytes = 520;
 using Gf10Encoder = RsEncoder<10, kGf10Parity>;
-// (x - 1) (x - alpha) ... (x - alpha^5) over x^10 + x^3 + 1.
-constexpr Gf10Encoder::Products kGf10Products =
-    Gf10Encoder::MakeProducts(Field<10>(0x409), {15, 976, 308, 603, 303, 966});
+// (x - 1) (x - alpha) ... (x - alpha^5).
+constexpr Gf10Encoder::Products kGf10Products = Gf10Encoder::MakeProducts(kGf10, {15, 976, 308, 603, 303, 966});
+
+using BbmapEncoder = RsEncoder<10, kBbmapParitySymbols>;
+// (x + alpha) ... (x + alpha^8).
+constexpr BbmapEncoder::Products kBbmapProducts = BbmapEncoder::MakeProducts(kGf10, GeneratorLogs<10, kBbmapParitySymbols>(kGf10, 1));
+
+// Symbols of `bits` bits, each least significant bit first, as one stream filling the bytes from bit 0.
+template <class SymbolAt>
+void PackLsbFirst(unsigned count, unsigned bits, SymbolAt symbolAt, u8* out) {
+  u32 stream = 0;
+  unsigned held = 0;
+  unsigned n = 0;
+  for (unsigned j = 0; j < count; ++j) {
+    stream |= symbolAt(j) << held;
+    for (held += bits; held >= 8; held -= 8, stream >>= 8) out[n++] = static_cast<u8>(stream);
+  }
+}
 
 // The complemented bytes as a bit stream, least significant bit first, cut into 9-bit symbols;
 // the parity symbols, highest first, packed the same way and complemented.
@@ -90,13 +129,9 @@ void Gf9Parity(const u8* data, u8* out) {
     }
   }
   if (held > 0) encoder.Push(stream);
-  stream = 0;
-  held = 0;
-  unsigned n = 0;
-  for (unsigned i = kGf9Parity; i-- > 0;) {
-    stream |= encoder.Coefficient(i) << held;
-    for (held += kGf9SymbolBits; held >= 8; held -= 8, stream >>= 8) out[n++] = static_cast<u8>(~stream);
-  }
+  PackLsbFirst(kGf9Parity, kGf9SymbolBits, [&encoder](unsigned j) { return encoder.Coefficient(kGf9Parity - 1 - j); },
+               out);
+  for (unsigned i = 0; i < kGf9ParityBytes; ++i) out[i] = static_cast<u8>(~out[i]);
 }
 
 }  // namespace
@@ -123,6 +158,12 @@ void shm_gen_ecc520(const u8* src, u8* dst) {
     for (unsigned q = 0; q < 10; ++q) stream |= static_cast<u64>(symbol >> q & 1u) << (59 - 10 * j - q);
   }
   hw::StoreBE64(dst + kGf10MessageBytes, stream);
+}
+
+void BbmapSectorParity(const u8* data, u8* out) {
+  BbmapEncoder encoder(kBbmapProducts);
+  for (unsigned i = 0; i < kBbmapDataBytes; ++i) encoder.Push(data[i]);
+  PackLsbFirst(kBbmapParitySymbols, 10, [&encoder](unsigned j) { return encoder.Coefficient(j); }, out);
 }
 
 u32 BinaryGaloisField::Order(u32 v) {

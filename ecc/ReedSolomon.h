@@ -1,5 +1,5 @@
 #pragma once
-// Reed-Solomon codes over GF(2^9) (8 parity symbols) and GF(2^10) (6 parity symbols), and a small field
+// Reed-Solomon codes over GF(2^9) (8 parity symbols) and GF(2^10) (6 and 8 parity symbols), and a small field
 // object that a scheme fills itself.
 #include <array>
 
@@ -14,6 +14,14 @@ int calc_ecc(const u8* data, u8* spare);
 void ComputeNFC_ECC_IMX35(const u8* page, u8* out, int offset);
 // dst[0..519] = src with every group of four bytes reversed, dst[520..527] = their parity.
 void shm_gen_ecc520(const u8* src, u8* dst);
+
+// The code of a flash bad-block map sector: the 512 data bytes, one symbol each, the first the highest degree;
+// the 8 parity symbols of (x + alpha) ... (x + alpha^8) over x^10 + x^3 + 1, x^0 first, each least significant
+// bit first, fill out[0..9] from bit 0.
+constexpr unsigned kBbmapDataBytes = 512;
+constexpr unsigned kBbmapParitySymbols = 8;
+constexpr unsigned kBbmapParityBytes = 10;
+void BbmapSectorParity(const u8* data, u8* out);
 
 // Filled by its builder; the implicit copy constructor copies the three words and the three tables.
 struct BinaryGaloisField {

@@ -5,6 +5,7 @@
 
 #include "bbm/BbmText.h"
 #include "bbm/SchemeChecks.h"
+#include "bbm/Translation.h"
 
 #define SCHEME_POS static_cast<u16>(__LINE__), SrcFile()
 
@@ -65,10 +66,7 @@ u32 Gbbm2Areas::NumWordsReadPerPageGet(u32, u32) {
   return m_prog_spare_area == 1 ? m_page_size + m_spare_sz_words : m_page_size;
 }
 
-bool Gbbm2Areas::ListedBad(int dut, u32 blk) const {
-  const BadBlkTable* list = m_pBadBlkTable[dut].get();
-  return std::any_of(list, list + m_usBadBlkFound[dut], [blk](const BadBlkTable& e) { return e.dwBlkNum == blk; });
-}
+bool Gbbm2Areas::ListedBad(int dut, u32 blk) const { return Translation::Listed(*this, dut, blk); }
 
 u32 Gbbm2Areas::NextGood(int dut, u32 blk, int step) const {
   while (ListedBad(dut, blk)) blk += static_cast<u32>(step);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,58 @@ TEST_F(BuildingBlocksTest, SkipWalkPastTheDeviceEndIsError40ForTheCheckedSockets
   EXPECT_EQ(phys[0], 16u);
   host.SetSocketsInUse({1, 2, 3, 4});
   EXPECT_HOST_ERROR(probe->BlockNumTranslate_Skip(15, phys, 0), ALG_ERR_ADDRESS, "");
+}
+
+// The model: counted down from `end`, the (end - logBlk + 1)-th block that is not bad; none below block 0.
+u32 KthGoodBlockFromTheTop(const BlockSet& bad, u32 logBlk, u32 end) {
+  if (logBlk > end) return logBlk;
+  u32 wanted = end - logBlk + 1;
+  for (s64 blk = end; blk >= 0; --blk)
+    if (bad.count(static_cast<u32>(blk)) == 0 && --wanted == 0) return static_cast<u32>(blk);
+  return BadBlockMgr::kNoBlock;
+}
+
+TEST_F(BuildingBlocksTest, ReverseSkipWalkMovesABlockDownPastTheBadBlocksAboveIt) {
+  geometry.devBlocks = 300;
+  geometry.imgBlocks = 300;
+  Probe({BlockSet{299, 297}, {}, {}, {}});
+  const std::pair<u32, u32> expected[] = {{299, 298}, {298, 296}, {297, 295}, {296, 294}, {250, 248}};
+  for (const auto& e : expected) {
+    u32 phys[4] = {};
+    Translation::ReverseSkipWalk(*probe, e.first, phys, 299, 0xF);
+    EXPECT_EQ(phys[0], e.second) << e.first;
+    EXPECT_EQ(phys[1], e.first);
+  }
+}
+
+TEST_F(BuildingBlocksTest, ReverseSkipWalkGivesTheKthGoodBlockFromTheTop) {
+  geometry.blkBadMax = 16;
+  std::mt19937 rng(156);
+  for (int round = 0; round < 20; ++round) {
+    BlockSet bad;
+    for (int i = 0; i < 12; ++i) bad.insert(static_cast<u32>(rng() % 64));
+    const u32 end = 40 + static_cast<u32>(rng() % 24);
+    Probe({bad, {}, {}, {}});
+    for (u32 logBlk = 0; logBlk < 64; ++logBlk) {
+      const u32 expected = KthGoodBlockFromTheTop(bad, logBlk, end);
+      u32 phys[4] = {};
+      Translation::ReverseSkipWalk(*probe, logBlk, phys, end, expected == BadBlockMgr::kNoBlock ? 0xE : 0xF);
+      ASSERT_EQ(phys[0], expected) << "logical " << logBlk << " end " << end << " round " << round;
+    }
+    scheme->DeleteObj();
+    scheme = nullptr;
+  }
+}
+
+TEST_F(BuildingBlocksTest, ReverseSkipWalkBelowBlockZeroIsError40ForTheCheckedSocketsOnly) {
+  geometry.devBlocks = 16;
+  geometry.imgBlocks = 16;
+  Probe({BlockSet{}, {0, 12}, {}, {}});
+  u32 phys[4] = {};
+  Translation::ReverseSkipWalk(*probe, 0, phys, 15, 0xD);
+  EXPECT_EQ(phys[1], BadBlockMgr::kNoBlock);
+  EXPECT_EQ(phys[0], 0u);
+  EXPECT_HOST_ERROR(Translation::ReverseSkipWalk(*probe, 0, phys, 15, 0x2), ALG_ERR_ADDRESS, "");
 }
 
 class PartitionMapTest : public BuildingBlocksTest {

@@ -112,6 +112,42 @@ TEST(ReedSolomonCodewords, VanishAtTheGeneratorsRoots) {
   }
 }
 
+Bytes BbmapParity(const Bytes& data) {
+  Bytes parity(10, 0xEE);
+  ecc::BbmapSectorParity(data.data(), parity.data());
+  return parity;
+}
+
+// The data bytes as symbols, highest degree first, then the parity's 80 bits unpacked from bit 0: P7 ... P0.
+std::vector<u32> BbmapCodeword(const Bytes& data) {
+  std::vector<u32> symbols(data.begin(), data.end());
+  std::vector<u32> bits;
+  for (u8 b : BbmapParity(data)) AppendLsbFirst(bits, b, 8);
+  const std::vector<u32> parity = Symbols(bits, 10);
+  EXPECT_EQ(parity.size(), 8u);
+  symbols.insert(symbols.end(), parity.rbegin(), parity.rend());
+  return symbols;
+}
+
+TEST(BbmapSectorParity, CodewordsVanishAtAlphaToAlpha8AndNowhereElseNearby) {
+  const TestField gf10(10, 0x409);
+  for (unsigned stream = 0; stream < 3; ++stream) {
+    const std::vector<u32> codeword = BbmapCodeword(RandomBytes(512, 80 + stream));
+    EXPECT_TRUE(gf10.NonRoots(codeword, 1, 8).empty()) << stream;
+    EXPECT_EQ(gf10.NonRoots(codeword, 0, 0).size(), 1u);
+    EXPECT_EQ(gf10.NonRoots(codeword, 9, 9).size(), 1u);
+  }
+  EXPECT_TRUE(gf10.NonRoots(BbmapCodeword(Filled(512, 0xFF)), 1, 8).empty());
+}
+
+TEST(BbmapSectorParity, TablesOfAllGoodAndOfOneBadBlock) {
+  EXPECT_EQ(BbmapParity(Filled(512, 0x00)), Filled(10, 0x00));
+  // Worked out apart from the encoder, by long division of D(x) x^8.
+  EXPECT_EQ(BbmapParity(Filled(512, 0xFF)), Hex("3F 27 56 F5 29 D8 61 D9 9D 14"));
+  EXPECT_EQ(BbmapParity(WithByte(512, 0, 0xFC, 0xFF)), Hex("DB E7 BD 62 62 64 6D AA 1B 80"));
+  EXPECT_EQ(BbmapParity(WithByte(512, 0, 0x01)), Hex("5C 5C D9 72 C7 93 07 A1 BD 73"));
+}
+
 std::unique_ptr<ecc::BinaryGaloisField> Gf1024() {
   auto field = std::make_unique<ecc::BinaryGaloisField>();
   field->polynomial = 1033;

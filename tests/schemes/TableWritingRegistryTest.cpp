@@ -9,6 +9,7 @@
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
 #include "schemes/partition/BBMgr_Skip_iMX51_2Kpage.h"
+#include "schemes/table/BBMgr_MixedStyleMPF.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BBMgr_Skip_iMX51_2Kpage: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
         Row{BBMgr_MPF_BTTS::kId, "Skip MPF BTSS", "BBMgr_MPF_BTTS.cpp",
             "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n",
-            "BBMgr_MPF_BTTS: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+            "BBMgr_MPF_BTTS: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+        Row{BBMgr_MixedStyleMPF::kId, "Mixed style Multiple Partition", "BBMgr_MixedStyleMPF.cpp",
+            "    Mixed style Multiple Partition\tID=0x9C  FileName=BBMgr_MixedStyleMPF.cpp\n",
+            "BBMgr_MixedStyleMPF: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
