@@ -58,9 +58,6 @@ void BBMgr_MTK_WSP::Initialize() {
                               Checks::RBA_UBA_IMAGE_IN_DEVICE | Checks::RBA_UBA_UBA_IN_DEVICE |
                                   Checks::RBA_UBA_RBA_IN_DEVICE | Checks::RBA_UBA_RBA_AT_END |
                                   Checks::RBA_UBA_UBA_OUTSIDE_RBA);
-  if (m_img_blocks < m_rba_blocks)
-    FailF(ALG_ERR_SETTING, SRC_POS, "Image of %u blocks is shorter than the %u reserve and table blocks", m_img_blocks,
-          m_rba_blocks);
   TablePagesFitCheck();
   ImageReachCheck();
   m_blk_bad_max = m_usBBTSize;
@@ -91,8 +88,8 @@ void BBMgr_MTK_WSP::SizesCheck() const {
 void BBMgr_MTK_WSP::TablePagesFitCheck() const {
   const u32 userBlocks = m_dev_blocks - m_rba_blocks;
   if (u64{m_usBitMaskSize} * 8 < userBlocks)
-    FailF(ALG_ERR_SETTING, SRC_POS, "Bit Mask Table Size %u has no bit for each of the %u user area blocks",
-          m_usBitMaskSize, userBlocks);
+    FailF(ALG_ERR_SETTING, SRC_POS, "Bit Mask Table Size %u: %llu bits for %u user area blocks", m_usBitMaskSize,
+          static_cast<unsigned long long>(u64{m_usBitMaskSize} * 8), userBlocks);
   if (m_mainarea_sz_bytes < kNextFreeAt + kEntryBytes)
     FailF(ALG_ERR_CONFIG, SRC_POS, "Main area of %u bytes cannot hold the next free block at bytes 12-13",
           m_mainarea_sz_bytes);
@@ -108,10 +105,14 @@ void BBMgr_MTK_WSP::TablePagesFitCheck() const {
           m_mainarea_sz_bytes, m_spare_sz_bytes);
 }
 
-// The table pages start as copies of the image's pages, and the host hands out pages of the image only.
+// The table pages start as copies of the image's pages of the last two blocks, and the host hands out pages
+// of the image only; a shorter image would also leave no user data below the reserve.
 void BBMgr_MTK_WSP::ImageReachCheck() const {
-  const u64 imageBytes = table::ImageBytesGet(m_FlashProgAPI_p);
   const u32 lastTableBlock = m_dev_blocks - 1;
+  if (m_img_blocks <= lastTableBlock)
+    FailF(ALG_ERR_SETTING, SRC_POS, "Image of %u blocks ends before the table blocks %u and %u", m_img_blocks,
+          lastTableBlock - 1, lastTableBlock);
+  const u64 imageBytes = table::ImageBytesGet(m_FlashProgAPI_p);
   if (imageBytes <= u64{m_pages_per_blk} * m_page_sz_bytes * lastTableBlock)
     FailF(ALG_ERR_SETTING, SRC_POS, "Image of %llu bytes ends before the table blocks %u and %u",
           static_cast<unsigned long long>(imageBytes), lastTableBlock - 1, lastTableBlock);
@@ -207,7 +208,6 @@ void BBMgr_MTK_WSP::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[M
     return;
   }
   BadBlockMgr::PageDataGet(blk, page, mode, data, window);
-  mode = DATA_MODE_GANG;
   const TablePage kind = IsTableBlock(blk) ? TablePageOf(page) : TablePage::None;
   if (kind == TablePage::None) return;
   if (kind == TablePage::BitMask)
