@@ -50,6 +50,7 @@
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
+  ROW(LexmarkRBA)                \
   ROW(BootRom)                   \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \

@@ -8,6 +8,7 @@
 #include "SchemeRig.h"
 #include "schemes/table/BBMgrFS.h"
 #include "schemes/table/BBMgrHYUNDAI.h"
+#include "schemes/table/BBMgrLexmarkRBA.h"
 #include "schemes/table/BBMgr_TD_HIFFS.h"
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
@@ -51,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryRow{BBMgrHYUNDAI::kId, typeid(BBMgrHYUNDAI), "HYUNDAI", "BBMgr_HyundaiTelecom.cpp",
                     "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n",
                     "BBMgrHYUNDAI: dtor\n"},
+        RegistryRow{BBMgrLexmarkRBA::kId, typeid(BBMgrLexmarkRBA), "Lexmark RBA style", "BBMgr_Lexmark_RBA.cpp",
+                    "    Lexmark RBA style             \tID=0xDE  FileName=BBMgr_Lexmark_RBA.cpp\n",
+                    "BBMgrLexmarkRBA: dtor\n"},
         RegistryRow{BBMgr_TD_HIFFS::kId, typeid(BBMgr_TD_HIFFS), "MTK_MTD_MP", "BBMgr_TD_HIFFS.cpp",
                     "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n",
                     "BBMgr_TD_HIFFS: dtor\n"},
