@@ -42,6 +42,18 @@ void BadBlockMgr::SchemeChecks::RBA_UBA_Check(const BadBlockMgr& s, const RbaUba
     if ((checks & c.check) != 0 && c.fails) s.Fail(ALG_ERR_SETTING, SRC_POS, c.message);
 }
 
+void BadBlockMgr::SchemeChecks::ReservedPoolCheck(const BadBlockMgr& s, const ReservedPool& pool, u32 programmed,
+                                                  u16 line, const char* file) {
+  const long long last = pool.end - 1;
+  if (pool.lowest < 0 || pool.end > s64{s.m_dev_blocks})
+    s.FailF(ALG_ERR_SETTING, line, file, "'%s' = %u: the reserved blocks %lld to %lld lie outside the device's %u blocks",
+            pool.setting, pool.settingValue, static_cast<long long>(pool.lowest), last, s.m_dev_blocks);
+  if (pool.lowest < s64{programmed})
+    s.FailF(ALG_ERR_SETTING, line, file,
+            "'%s' = %u: the reserved blocks %lld to %lld overlap the %u blocks the image is programmed into",
+            pool.setting, pool.settingValue, static_cast<long long>(pool.lowest), last, programmed);
+}
+
 void BadBlockMgr::SchemeChecks::LargePageCheck(const BadBlockMgr& s, SpareSizeUnit unit) {
   const u32 spare = unit == SpareSizeUnit::Bytes ? s.m_spare_sz_words * s.m_dev_word_size : s.m_spare_sz_words;
   if (spare != kLargePageSpare) s.Fail(ALG_ERR_SETTING, SRC_POS, "Only Large page devices supportted by this BBM now");

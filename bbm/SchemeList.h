@@ -55,6 +55,7 @@
   ROW(PAN_No_Map_Config)         \
   ROW(QMP_spBBM)                 \
   ROW(NC_L300_04)                \
+  ROW(LexmarkRBA)                \
   ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \
   ROW(Monahans_InternalECC)      \

@@ -82,15 +82,40 @@ void BadBlockMgr::Translation::ReverseSkipWalk(const BadBlockMgr& s, u32 logBlk,
   PastDeviceCheck(s, phys, checkedDuts);
 }
 
+u32 BadBlockMgr::Translation::ListedIndex(const BadBlockMgr& s, int dut, u32 blk) {
+  const BadBlkTable* list = s.m_pBadBlkTable[dut].get();
+  const BadBlkTable* end = list + s.m_usBadBlkFound[dut];
+  return static_cast<u32>(std::find_if(list, end, [blk](const BadBlkTable& e) { return e.dwBlkNum == blk; }) - list);
+}
+
+void BadBlockMgr::Translation::PhysicalBlockCheck(const BadBlockMgr& s, u32 phys) {
+  if (phys >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+}
+
 void BadBlockMgr::Translation::ReplacementLookup(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
                                                  const u32* const replacement[MAX_SOCKET_NUM]) {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    phys[dut] = logBlk;
-    for (u32 j = 0; j < s.m_usBadBlkFound[dut]; ++j) {
-      if (s.m_pBadBlkTable[dut][j].dwBlkNum != logBlk) continue;
-      phys[dut] = replacement[dut][j];
-      break;
+    const u32 j = ListedIndex(s, dut, logBlk);
+    phys[dut] = j < s.m_usBadBlkFound[dut] ? replacement[dut][j] : logBlk;
+    PhysicalBlockCheck(s, phys[dut]);
+  }
+}
+
+void BadBlockMgr::Translation::ReplacementChain(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
+                                                const u32* const replacement[MAX_SOCKET_NUM]) {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const u32 listed = s.m_usBadBlkFound[dut];
+    u32 cur = logBlk;
+    // Each step leaves a listed block; a chain longer than the list has met one of them twice.
+    for (u32 steps = 0;; ++steps) {
+      const u32 j = ListedIndex(s, dut, cur);
+      if (j == listed) break;
+      if (steps == listed)
+        s.FailF(ALG_ERR_SETTING, SRC_POS, "The replacements of block %u on DUT%u come back to a block they passed",
+                logBlk, ShownSocket(dut, SocketShown::Reversed));
+      cur = replacement[dut][j];
     }
-    if (phys[dut] >= s.m_dev_blocks) s.Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+    phys[dut] = cur;
+    PhysicalBlockCheck(s, cur);
   }
 }

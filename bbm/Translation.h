@@ -1,7 +1,7 @@
 #pragma once
 // Logical to physical blocks over each socket's bad-block list: the skip walk (the k-th good block from a
 // start block), the reverse skip walk (the k-th good block down from an end block), the rank walk through a
-// reserved pool and the replacement lookup of the relocation schemes.
+// reserved pool and the replacement lookup of the relocation schemes, once or along a chain of replacements.
 #include "bbm/BadBlockMgr.h"
 
 class BadBlockMgr::Translation {
@@ -22,10 +22,17 @@ class BadBlockMgr::Translation {
   // Each DUT's listed block logBlk becomes its entry of the replacement table; error 40 past the device.
   static void ReplacementLookup(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
                                 const u32* const replacement[MAX_SOCKET_NUM]);
+  // As ReplacementLookup, but a replacement that is itself listed is looked up again until the block is not
+  // listed; error 553 when the chain comes back to a block it has passed.
+  static void ReplacementChain(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM],
+                               const u32* const replacement[MAX_SOCKET_NUM]);
 
  private:
   static u64 ListedBetween(const BadBlockMgr& s, int dut, u64 lowest, u64 highest);
   static u32 SkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 from);
   static u32 ReverseSkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 end);
   static void PastDeviceCheck(const BadBlockMgr& s, u32 phys[MAX_SOCKET_NUM], u16 checkedDuts);
+  // The index of blk in DUT d's list; the list's length when it is not listed.
+  static u32 ListedIndex(const BadBlockMgr& s, int dut, u32 blk);
+  static void PhysicalBlockCheck(const BadBlockMgr& s, u32 phys);
 };

@@ -216,6 +216,9 @@ class StdNand : public FlashAlg64 {
   bool m_bSkipImageMarkCheck = false;
   HostMem<u8> m_PrimaryBadBlockInfo_p;
   HostMem<u8> m_SecondaryBadBlockInfo_p;
+  // Per device block, the DUTs on which a page of the scheme's own that reads as a mark went to a mark page
+  // in this power cycle.
+  std::vector<u8> m_SchemeMarkPageDuts;
   hw::Reg16 m_pDutReadReg[MAX_SOCKET_NUM];
   int m_MarkBadResult = 2;
   int* m_NumBlocksToMark = nullptr;
@@ -364,7 +367,13 @@ class StdNand : public FlashAlg64 {
   // --- bad-block marking ---
   void WriteNewBadBlock(int dut, u32 block);
   void CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page, int dut);
-  void CheckSpareMarkWord(const u8* spare, u32 spareWords, u32 block, u32 page);
+  // The spare area reads as a bad-block mark under the table, or without one under the mark word's rule.
+  bool SpareMarkSet(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page);
+  bool TableMarkSet(const u8* spare, u32 spareWords, const u16* table, u32& i);
+  bool MarkWordSet(const u8* spare, u32 spareWords, u32 block, u32 page);
+  bool EightBitMarksOn16() const;
+  u32 MarkByteOffset();
+  [[noreturn]] void MarkWordReport(u32 block, u32 page);
 
   // --- program, verify, read, erase, blank check ---
   enum class DataPath { Processor, StateMachine, Streaming };
@@ -479,6 +488,7 @@ class StdNand : public FlashAlg64 {
   // Pages a scheme builds itself (outside the host's window) are not image data and are not checked.
   void ImageMarkCheck(const ImagePageInfo& window, u32 words, u8** data, DATA_MODE_E mode, u32 logBlock, u32 page);
   bool IsMarkPage(u32 logBlock, u32 page);
+  void SchemeMarkPageNote(u32 logBlock, u8 duts);
   u16 StatusPassCompareSet();
   u16 ProgramStatusPoll();
   u32 ProgramFailJudge(u16 mask, u32 address, u16 compareValue);

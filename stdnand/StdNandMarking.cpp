@@ -121,15 +121,35 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data, DATA_MODE_E mode, u32 b
 // dut < 0: the one gang buffer.
 void StdNand::CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page, int dut) {
   if (table == nullptr) {
-    CheckSpareMarkWord(spare, spareWords, block, page);
+    if (MarkWordSet(spare, spareWords, block, page)) MarkWordReport(block, page);
     return;
   }
+  u32 i = 0;
+  if (!TableMarkSet(spare, spareWords, table, i)) return;
+  char text[128];
+  if (dut < 0)
+    std::snprintf(text, sizeof text, "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n",
+                  static_cast<int>(block), static_cast<int>(page), static_cast<int>(i));
+  else
+    std::snprintf(text, sizeof text,
+                  "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
+                  static_cast<int>(block), static_cast<int>(page), MAX_SOCKET_NUM - dut, static_cast<int>(i));
+  Post2EvtLog(text);
+  Fail(ALG_ERR_SETTING, SRC_POS, text);
+}
+
+bool StdNand::SpareMarkSet(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page) {
+  u32 i = 0;
+  return table == nullptr ? MarkWordSet(spare, spareWords, block, page) : TableMarkSet(spare, spareWords, table, i);
+}
+
+// The table's codes from spare word 0 until one decides; i: the entry the walk ended at.
+bool StdNand::TableMarkSet(const u8* spare, u32 spareWords, const u16* table, u32& i) {
   const u32 busBytes = m_DataWidth / 8u;
   MarkVerdict verdict = MarkVerdict::Undecided;
   bool badCodeSeen = false;
   const u32 entries = MarkTableEntries(table, spareWords);
-  u32 i = 0;
-  for (; i < entries && table[i] != SPMARK_END; ++i) {
+  for (i = 0; i < entries && table[i] != SPMARK_END; ++i) {
     const u8* at = spare + i * busBytes;
     const SpareWord word{at[0], at[busBytes - 1]};
     switch (table[i]) {
@@ -159,36 +179,32 @@ void StdNand::CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table,
     }
     if (verdict != MarkVerdict::Undecided) break;
   }
-  if (verdict == MarkVerdict::Good || (verdict == MarkVerdict::Undecided && badCodeSeen)) return;
-  char text[128];
-  if (dut < 0)
-    std::snprintf(text, sizeof text, "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n",
-                  static_cast<int>(block), static_cast<int>(page), static_cast<int>(i));
-  else
-    std::snprintf(text, sizeof text,
-                  "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
-                  static_cast<int>(block), static_cast<int>(page), MAX_SOCKET_NUM - dut, static_cast<int>(i));
-  Post2EvtLog(text);
-  Fail(ALG_ERR_SETTING, SRC_POS, text);
+  return !(verdict == MarkVerdict::Good || (verdict == MarkVerdict::Undecided && badCodeSeen));
 }
 
-void StdNand::CheckSpareMarkWord(const u8* spare, u32 spareWords, u32 block, u32 page) {
-  const bool eightBitMarksOn16 = m_DataWidth == 16 && m_bUse8BitBadBlockMarking;
-  const u32 adjustedOffset =
-      eightBitMarksOn16 ? 2 * m_BadBlkmarkOffset + (m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER) ? 1 : 0) : 0;
+// The mark word at the mark offset is not erased.
+bool StdNand::MarkWordSet(const u8* spare, u32 spareWords, u32 block, u32 page) {
   const u32 busBytes = m_DataWidth / 8u;
-  const u32 byteOffset = eightBitMarksOn16 ? adjustedOffset : m_BadBlkmarkOffset * busBytes;
-  const u32 markBytes = m_DataWidth == 16 && !eightBitMarksOn16 ? 2 : 1;
+  const u32 byteOffset = MarkByteOffset();
+  const u32 markBytes = m_DataWidth == 16 && !EightBitMarksOn16() ? 2 : 1;
   if (byteOffset + markBytes > spareWords * busBytes)
     FailF(ALG_ERR_SETTING, SRC_POS, "Bad block mark offset %u beyond the %u spare words of page %u of block %u",
           static_cast<unsigned>(m_BadBlkmarkOffset), static_cast<unsigned>(spareWords), static_cast<unsigned>(page),
           static_cast<unsigned>(block));
-  bool erased = spare[byteOffset] == 0xFF;
-  if (markBytes == 2) {
-    erased = (hw::LoadBE16(spare + byteOffset) | m_BBMarkCompMask) == 0xFFFF;
-  }
-  if (erased) return;
+  if (markBytes == 2) return (hw::LoadBE16(spare + byteOffset) | m_BBMarkCompMask) != 0xFFFF;
+  return spare[byteOffset] != 0xFF;
+}
+
+bool StdNand::EightBitMarksOn16() const { return m_DataWidth == 16 && m_bUse8BitBadBlockMarking; }
+
+u32 StdNand::MarkByteOffset() {
+  if (!EightBitMarksOn16()) return m_BadBlkmarkOffset * (m_DataWidth / 8u);
+  return 2 * m_BadBlkmarkOffset + (m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER) ? 1 : 0);
+}
+
+void StdNand::MarkWordReport(u32 block, u32 page) {
   EvtLogF("Datafile has invalid bad block mark: blk=%d, page=%d\n", static_cast<int>(block), static_cast<int>(page));
+  const u32 adjustedOffset = EightBitMarksOn16() ? MarkByteOffset() : 0;
   char text[128];
   std::snprintf(text, sizeof text,
                 "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, m_BadBlkmarkOffset = %d\n",

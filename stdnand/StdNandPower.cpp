@@ -55,6 +55,7 @@ u32 StdNand::SetUpPrePowerUp() {
   for (u32& left : m_ErrBitsLeft) left = ~0u;
   std::memset(m_PrimaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
   std::memset(m_SecondaryBadBlockInfo_p.Get(), 0, m_DevBlocks);
+  m_SchemeMarkPageDuts.assign(m_DevBlocks, 0);
   if (m_pNandAPI->SpeedUpInstalled()) InitStateMachine();
   InitNandPins();
   if (m_FlashProgAPI_p->PinValidChk(m_pinSE)) m_FlashProgAPI_p->PinSet(m_pinSE, PIN_LEVEL_LOW, 0, 0);
@@ -222,7 +223,8 @@ u32 StdNand::PowerDown() {
   return 0;
 }
 
-// The sockets, still in the job, whose marks differ between power-up and now.
+// The sockets, still in the job, whose marks differ between power-up and now, but for the blocks where a page
+// of the scheme's own put the mark.
 u8 StdNand::RescanChanges() {
   const bool schemeBlocksUnwritten =
       m_MarkBadResult != kNothingToMark && (m_MarkBadResult == kMarkedWithoutWriting || m_bReadInPowerCycle);
@@ -233,7 +235,8 @@ u8 StdNand::RescanChanges() {
   for (u32 block = 0; block < m_DevBlocks; ++block) {
     const u8 before = m_PrimaryBadBlockInfo_p[block];
     const u8 now = m_SecondaryBadBlockInfo_p[block];
-    const u32 differs = (before ^ now) & active;
+    const u8 schemeMarks = block < m_SchemeMarkPageDuts.size() ? m_SchemeMarkPageDuts[block] : 0;
+    const u32 differs = (before ^ now) & active & ~u32{schemeMarks};
     if (differs == 0) continue;
     EvtLogF("Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", static_cast<int>(block),
             static_cast<unsigned>(before), static_cast<unsigned>(now));

@@ -149,10 +149,29 @@ void StdNand::ImageMarkCheck(const ImagePageInfo& window, u32 words, u8** data, 
   const auto inWindow = [&window](const u8* p) {
     return p != nullptr && p >= window.beg_data_p && p <= window.end_data_p;
   };
+  // A page of the scheme's own that reads as a mark is the scheme's doing, not a block gone bad.
+  const auto schemeMarked = [&](const u8* p) {
+    return p != nullptr && !inWindow(p) && words > m_MainWords &&
+           SpareMarkSet(p + m_MainWords * (m_DataWidth / 8u), words - m_MainWords, table, logBlock, page);
+  };
   u8* imageData[MAX_SOCKET_NUM] = {};
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+  u8 schemeDuts = 0;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (inWindow(data[dut])) imageData[dut] = data[dut];
+    if (schemeMarked(mode == DATA_MODE_E::DATA_MODE_GANG ? data[0] : data[dut]))
+      schemeDuts = static_cast<u8>(schemeDuts | 1u << dut);
+  }
+  if (schemeDuts != 0) SchemeMarkPageNote(logBlock, schemeDuts);
   CheckImageBadBlkmark(words, imageData, mode, logBlock, page, table);
+}
+
+// The power-down re-scan leaves the block out on those DUTs.
+void StdNand::SchemeMarkPageNote(u32 logBlock, u8 duts) {
+  u32 phys[MAX_SOCKET_NUM] = {};
+  m_bb_mgr_p->BlockNumTranslate(logBlock, phys);
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut)
+    if ((duts & (1u << dut)) != 0 && phys[dut] < m_SchemeMarkPageDuts.size())
+      m_SchemeMarkPageDuts[phys[dut]] = static_cast<u8>(m_SchemeMarkPageDuts[phys[dut]] | 1u << dut);
 }
 
 bool StdNand::IsMarkPage(u32 logBlock, u32 page) {

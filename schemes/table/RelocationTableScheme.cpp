@@ -10,6 +10,7 @@
 #include "ecc/HammingSixByte.h"
 #include "hw/ByteOrder.h"
 #include "ose/Ose.h"
+#include "schemes/table/ReservedPool.h"
 
 namespace {
 constexpr u16 kMagic = 0x524E;  // "NR" in device byte order
@@ -100,19 +101,10 @@ RelocationTableScheme::PoolWalk RelocationTableScheme::PoolWalkGet() const {
           m_reserved_end,     "MON: Next Block of Reserved Area",   m_reserved_end};
 }
 
-// A replacement must come from inside the device, and from blocks the image is never programmed into.
 void RelocationTableScheme::PoolAreaCheck() {
   const PoolWalk walk = PoolWalkGet();
-  const long long last = walk.end - 1;
-  if (walk.lowest < 0 || walk.end > s64{m_dev_blocks})
-    FailF(ALG_ERR_SETTING, static_cast<u16>(__LINE__), m_form.srcFile,
-          "'%s' = %u: the reserved blocks %lld to %lld lie outside the device's %u blocks", walk.setting,
-          walk.settingValue, static_cast<long long>(walk.lowest), last, m_dev_blocks);
-  const u32 programmed = NumBlocksProgGet();
-  if (walk.lowest < s64{programmed})
-    FailF(ALG_ERR_SETTING, static_cast<u16>(__LINE__), m_form.srcFile,
-          "'%s' = %u: the reserved blocks %lld to %lld overlap the %u blocks the image is programmed into",
-          walk.setting, walk.settingValue, static_cast<long long>(walk.lowest), last, programmed);
+  SchemeChecks::ReservedPoolCheck(*this, {walk.lowest, walk.end, walk.setting, walk.settingValue}, NumBlocksProgGet(),
+                                  static_cast<u16>(__LINE__), m_form.srcFile);
 }
 
 RelocationTableScheme::SpareCode RelocationTableScheme::SpareCodeGet() const {
@@ -154,9 +146,7 @@ void RelocationTableScheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NU
 }
 
 void RelocationTableScheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM], u32) {
-  const u32* const replacement[MAX_SOCKET_NUM] = {m_pReplaceBlk[0].Get(), m_pReplaceBlk[1].Get(),
-                                                  m_pReplaceBlk[2].Get(), m_pReplaceBlk[3].Get()};
-  Translation::ReplacementLookup(*this, logBlk, phys, replacement);
+  Translation::ReplacementLookup(*this, logBlk, phys, table::ReplacementArrays(m_pReplaceBlk).data());
 }
 
 u32 RelocationTableScheme::NumBlocksProgGet() { return std::min(m_img_blocks, m_dev_blocks - m_reserved_blocks); }
@@ -165,9 +155,7 @@ u32 RelocationTableScheme::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool RelocationTableScheme::BadBlocksReadNotify() {
   u16 rejected = 0;
-  const bool end = SchemeChecks::MaxBadBlocksCheck(*this, m_reserved_blocks,
-                                                   "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                                   SocketShown::Reversed, rejected);
+  const bool end = table::PoolLimitCheck(*this, m_reserved_blocks, rejected);
   if (end && rejected == 0) return true;
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (m_form.traceBadCounts) ose::dbgprintf("m_usBadBlkFound[skt] %d", static_cast<int>(m_usBadBlkFound[dut]));

@@ -241,6 +241,25 @@ TEST_F(BuildingBlocksTest, ReplacementLookupTakesTheListedBlocksReplacement) {
   EXPECT_HOST_ERROR(Translation::ReplacementLookup(*probe, 4, phys, bad), ALG_ERR_ADDRESS, "");
 }
 
+TEST_F(BuildingBlocksTest, ReplacementChainFollowsListedReplacementsUntilAnUnlistedBlock) {
+  Probe({BlockSet{4, 60, 61}, {}, {}, {5, 6}});
+  const u32 repl0[] = {61, 60, 59};  // 4 -> 61 -> 59; 60 -> 60 comes straight back
+  const u32 repl3[] = {6, 5};        // 5 -> 6 -> 5
+  const u32 none[] = {0};
+  const u32* const repl[4] = {repl0, none, none, repl3};
+  u32 phys[4] = {};
+  Translation::ReplacementChain(*probe, 4, phys, repl);
+  EXPECT_EQ(phys[0], 59u);
+  EXPECT_EQ(phys[1], 4u);
+  EXPECT_HOST_ERROR(Translation::ReplacementChain(*probe, 60, phys, repl), ALG_ERR_SETTING,
+                    "The replacements of block 60 on DUT4 come back to a block they passed");
+  EXPECT_HOST_ERROR(Translation::ReplacementChain(*probe, 5, phys, repl), ALG_ERR_SETTING,
+                    "The replacements of block 5 on DUT1 come back to a block they passed");
+  const u32 outside[] = {64, 60, 59};
+  const u32* const past[4] = {outside, none, none, repl3};
+  EXPECT_HOST_ERROR(Translation::ReplacementChain(*probe, 4, phys, past), ALG_ERR_ADDRESS, "");
+}
+
 TEST_F(BuildingBlocksTest, MaxBadBlocksCheckRunsTheDefaultChecksFirst) {
   Probe({BlockSet{3, 4, 5}, {6}, {}, {}});
   host.SetFailPolicy(sim::FailPolicy::AlwaysGoOn);

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 63);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 64);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -90,6 +90,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    PAN No Map Config style       \tID=0xA9  FileName=BBMgrPAN_No_Map_Config.cpp\n"
             "    QMP with Special BB Mark      \tID=0xDB  FileName=BBMgr_QMP_spBBM.cpp \n"
             "    NComputing L300 0.4           \tID=0xB6  FileName=BBMgr_NC_L300_04.cpp\n"
+            "    Lexmark RBA style             \tID=0xDE  FileName=BBMgr_Lexmark_RBA.cpp\n"
             "    Harman Multiple Partition V2 style\tID=0xDD  FileName=BBMgr_HarmanMPF_V2.cpp\n"
             "    Boot Rom                      \tID=0xE1  FileName=BBMgr_BootRom.cpp   \n"
             "    Monahans with InternalECC     \tID=0xE6  FileName=BBMgr_Monahans_InternalECC.cpp\n"

@@ -75,12 +75,12 @@ struct MarkCase {
   bool positionGiven;
   u32 position;
   u32 markByte;
-  bool markOnScannedPosition;  // the power-down check finds the last block newly bad
 };
 
 class ReMarkSchemeJob : public ::testing::TestWithParam<MarkCase> {};
 
-// The re-mark pages are the scheme's own: the image's mark check passes over them.
+// The re-mark pages are the scheme's own: the image's mark check and the power-down re-scan pass over them,
+// also where the mark byte lies on the scanned position.
 TEST_P(ReMarkSchemeJob, EachSocketHoldsItsDataAndItsReMarkBlockOnItsLastBlock) {
   nandjob::Job job = ReMarkJob(BBMgr_MTK6516::kId);
   if (GetParam().positionGiven) job.features["BB: mark position"] = GetParam().position;
@@ -88,9 +88,8 @@ TEST_P(ReMarkSchemeJob, EachSocketHoldsItsDataAndItsReMarkBlockOnItsLastBlock) {
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(OperationDone(outcome, "program")) << nandjob::SummaryText(outcome);
   EXPECT_TRUE(OperationDone(outcome, "verify")) << nandjob::SummaryText(outcome);
-  EXPECT_EQ(outcome.Succeeded(), !GetParam().markOnScannedPosition) << nandjob::SummaryText(outcome);
-  EXPECT_EQ(LogHas(outcome, "Inconsistent Bad Block Info: Block 31 was 0x0, now it's 0xF"),
-            GetParam().markOnScannedPosition);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_FALSE(LogHas(outcome, "Inconsistent Bad Block Info"));
   const std::vector<u8> markPage = MarkPage(GetParam().markByte);
   for (int dut = 0; dut < 4; ++dut) {
     ExpectDataBlocks(session, job, dut, kDataBlocks);
@@ -105,8 +104,8 @@ TEST_P(ReMarkSchemeJob, EachSocketHoldsItsDataAndItsReMarkBlockOnItsLastBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MarkPositions, ReMarkSchemeJob,
-                         ::testing::Values(MarkCase{"Absent", false, 0, kMain, true},
-                                           MarkCase{"Default", true, 0x0FFFFFFF, kMain + 48, false}),
+                         ::testing::Values(MarkCase{"Absent", false, 0, kMain},
+                                           MarkCase{"Default", true, 0x0FFFFFFF, kMain + 48}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReMarkFactoryBadJob, ASocketWhoseLastBlockIsBadIsRefusedAndItsLastBlockLeftAlone) {

@@ -8,6 +8,7 @@
 #include "SchemeRig.h"
 #include "schemes/table/BBMgrFS.h"
 #include "schemes/table/BBMgrHYUNDAI.h"
+#include "schemes/table/BBMgrLexmarkRBA.h"
 #include "schemes/table/BBMgr_MTK_WSP.h"
 #include "schemes/table/BBMgr_TD_HIFFS.h"
 #include "schemes/table/BBMgr_BootRom.h"
@@ -55,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryRow{BBMgr_MTK_WSP::kId, typeid(BBMgr_MTK_WSP), "WSP NAND Training", "BBMgr_MTK_WSP.cpp",
                     "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n",
                     "BBMgr_MTK_WSP: dtor\n"},
+        RegistryRow{BBMgrLexmarkRBA::kId, typeid(BBMgrLexmarkRBA), "Lexmark RBA style", "BBMgr_Lexmark_RBA.cpp",
+                    "    Lexmark RBA style             \tID=0xDE  FileName=BBMgr_Lexmark_RBA.cpp\n",
+                    "BBMgrLexmarkRBA: dtor\n"},
         RegistryRow{BBMgr_TD_HIFFS::kId, typeid(BBMgr_TD_HIFFS), "MTK_MTD_MP", "BBMgr_TD_HIFFS.cpp",
                     "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n",
                     "BBMgr_TD_HIFFS: dtor\n"},

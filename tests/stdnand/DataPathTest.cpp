@@ -26,6 +26,7 @@ struct TestSchemeForm {
   u32 holeBlock = ~u32{0};  // with perSocket: the page for which one socket gets no data
   u32 holePage = 0;
   int holeDut = 0;
+  int markedDut = -1;  // with perSocket: this socket's page 0 of logical block 0 has 0x00 in its mark word
   bool preProg = false;  // logical block 2 written first, into physical block 15 of every socket
   u32 offDieBlock = ~u32{0};  // this logical block is translated past the device for offDieDut
   int offDieDut = 0;
@@ -52,6 +53,7 @@ class TestScheme : public BBMgr_Skip {
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
       m_copies[dut].assign(gang, gang + m_page_sz_bytes);
       m_copies[dut][0] = FirstByte(m_copies[dut][0], dut);
+      if (dut == g_form.markedDut && blk == 0 && page == 0) std::fill_n(&m_copies[dut][m_mainarea_sz_bytes], 2, u8{0});
       data[dut] = m_copies[dut].data();
     }
     if (blk == g_form.holeBlock && page == g_form.holePage) data[g_form.holeDut] = nullptr;
@@ -450,6 +452,21 @@ TEST_F(PerSocketDataTest, EachSocketGetsItsOwnPageAndASocketWithoutDataSkipsOnly
     EXPECT_EQ(host().SocketState(4 - dut), SKT_STATE_ACTIVE);
     EXPECT_EQ(device(dut).ViolationCount(), 0u);
   }
+}
+
+// A mark the scheme's own page carries is the scheme's: neither the image's mark check nor the power-down
+// re-scan holds it against the block, while a block that goes bad is still found.
+TEST_F(PerSocketDataTest, TheReScanPassesOverAMarkInASchemesOwnPageOnlyOnItsSocket) {
+  Job job;
+  StartPerSocket(job);
+  g_form.markedDut = 1;
+  Connect();
+  ASSERT_EQ(alg->Erase(), 0u);
+  ASSERT_EQ(Program(), 0u);
+  device(2).MarkBlockBad(9);
+  alg->PowerDown();
+  ASSERT_EQ(ReportsOf(AlgorithmTypes::DEV_OP_DEVICE).size(), 1u);
+  EXPECT_EQ(ReportsOf(AlgorithmTypes::DEV_OP_DEVICE)[0].dutMask, 0x4);
 }
 
 TEST_F(PerSocketDataTest, AProgramFailureBeforeAPageASocketSitsOutIsReportedAtItsPage) {
