@@ -38,6 +38,7 @@
   ROW(SkipMPF_MLC)               \
   ROW(Skip_MLC3)                 \
   ROW(MTK_FDM45)                 \
+  ROW(GBBM2_PIA_RFS121)          \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(Skip_MX51)                 \
@@ -46,6 +47,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
+  ROW(ADI_XSR)                   \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \

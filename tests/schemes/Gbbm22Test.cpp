@@ -17,25 +17,10 @@ using gbbm2test::Bytes;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-// The six structure blocks and the replacements as a socket's good reserved blocks give them: the two lowest
-// stay blank, the next two are the UPCBs, the two highest the LPCBs; unlocked-area bad blocks take the rest
-// from the bottom, locked-area ones from the top.
-struct Layout22 {
-  u32 blocks[6] = {};  // reserved 0, reserved 1, first UPCB, second UPCB, first LPCB, second LPCB
-  xsrmodel::Layout map;
-};
+using xsrmodel::Layout22;
 
 Layout22 LayoutOf22(const BlockSet& bad, u32 devBlocks, u32 rbaStart, u32 unlockedStart) {
-  std::vector<u32> pool;
-  for (u32 b = rbaStart; b < devBlocks; ++b)
-    if (bad.count(b) == 0) pool.push_back(b);
-  Layout22 l;
-  for (u32 k = 0; k < 4; ++k) l.blocks[k] = pool[k];
-  l.blocks[4] = pool[pool.size() - 1];
-  l.blocks[5] = pool[pool.size() - 2];
-  std::size_t fromBottom = 4, fromTop = pool.size() - 3;
-  for (u32 b : bad) l.map.replacement[b] = b >= rbaStart ? b : b < unlockedStart ? pool[fromTop--] : pool[fromBottom++];
-  return l;
+  return xsrmodel::SixBlockLayout(bad, devBlocks, rbaStart, unlockedStart);
 }
 
 void PutLE32(Bytes& page, std::size_t at, u32 v) {
