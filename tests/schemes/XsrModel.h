@@ -196,6 +196,18 @@ inline std::vector<u8> MapComposed(const std::vector<u8>& map) {
   return out;
 }
 
+// A 2,048-byte page from the sector 0 and spare piece 0 of four pages; a null page gives 0xFF.
+inline std::vector<u8> SectorsComposed(u32 pageBytes, const std::vector<const std::vector<u8>*>& sectors) {
+  std::vector<u8> out(pageBytes, 0xFF);
+  for (u32 s = 0; s < 4; ++s) {
+    if (sectors[s] == nullptr) continue;
+    const std::vector<u8>& from = *sectors[s];
+    std::copy(from.begin(), from.begin() + 512, out.begin() + 512 * s);
+    std::copy(from.begin() + 2048, from.begin() + 2064, out.begin() + 2048 + 16 * s);
+  }
+  return out;
+}
+
 // The partition page: "XSRPARTI", the version, the count and the entries (ID, attribute, start, length); no
 // spare bytes are written for it.
 struct Partition {
