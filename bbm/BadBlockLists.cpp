@@ -60,7 +60,7 @@ bool BadBlockMgr::SocketFailReport(int dut, const char* format, ...) {
   va_start(args, format);
   const std::string reason = bbm::FormatV(format, args);
   va_end(args);
-  m_FlashProgAPI_p->EvtLogPost(reason.c_str());
+  MgrLogMsg(reason.c_str(), static_cast<int>(reason.size()));
   return !m_FlashProgAPI_p->DUTFailReport(AlgorithmTypes::DEV_OP_DEVICE, static_cast<u8>(1u << dut), 0, 1);
 }
 

@@ -261,7 +261,8 @@ class BadBlockMgr {
   [[noreturn]] void FailF(u32 code, u16 line, const char* file, const char* format, ...) const
       __attribute__((format(printf, 5, 6)));
 
-  // Posts the reason and reports DUT d to the host; true when the host ends the operation.
+  // Posts the reason (in pieces when it is longer than a line) and reports DUT d to the host; true when the host
+  // ends the operation.
   bool SocketFailReport(int dut, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // `count` elements of host memory; error 553 "No Enough Memory!" when the host has none.
   template <class T>

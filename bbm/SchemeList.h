@@ -40,6 +40,7 @@
   ROW(Skip_MLC3)                 \
   ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
+  ROW(GBBM2_PIA_RFS121)          \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(Skip_MX51)                 \
@@ -48,6 +49,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
+  ROW(ADI_XSR)                   \
   ROW(MTK_WSP)                   \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \

@@ -5,7 +5,6 @@
 
 #include "bbm/BbmText.h"
 #include "bbm/WorkSpace.h"
-#include "ecc/Hamming.h"
 #include "ose/Ose.h"
 
 #define SCHEME_POS static_cast<u16>(__LINE__), SchemeForm().srcFile
@@ -13,11 +12,7 @@
 namespace {
 constexpr const char* kSFPartCount = "NumOfPartEntry";
 constexpr const char* kPartFieldNames[] = {"ID", "Attribute", "Start", "Length"};
-constexpr u32 kEccAt = 8;
 constexpr u32 kTraceBlock = 511;
-// 512-word pages: the header pages, then the pages before the map.
-constexpr u32 kSmallHeaderPages = 2;
-constexpr u32 kSmallMapPage = 4;
 }  // namespace
 
 void Gbbm22Scheme::InitializePartInfo() {
@@ -47,7 +42,7 @@ void Gbbm22Scheme::Initialize() {
 }
 
 void Gbbm22Scheme::PlacePageBuffers() {
-  m_PageBufBytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  CommonBuffersAllocate();
   u32 size = 0;
   u8* ws = WorkSpace::WorkSpaceTables(*this, kPageKinds * MAX_SOCKET_NUM * m_PageBufBytes, &size);
   for (u32 kind = 0; kind < kPageKinds; ++kind)
@@ -55,8 +50,6 @@ void Gbbm22Scheme::PlacePageBuffers() {
       m_pPage[kind][dut] = ws + (kind * MAX_SOCKET_NUM + dut) * m_PageBufBytes;
       std::fill_n(m_pPage[kind][dut], m_PageBufBytes, 0xFF);
     }
-  m_pFFPage.assign(m_PageBufBytes, 0xFF);
-  for (std::vector<u8>& c : m_pComposePage) c.assign(m_PageBufBytes, 0xFF);
 }
 
 void Gbbm22Scheme::ReadEpiaSettings() {
@@ -73,44 +66,10 @@ void Gbbm22Scheme::ReadEpiaSettings() {
   m_hasEPIAInf2 = text("EPIAInf2", m_EPIAInf2);
 }
 
-u32 Gbbm22Scheme::NumBlocksProgGet() { return m_usUBABlkAmount + kStructureBlocks; }
-
 bool Gbbm22Scheme::BadBlocksReadNotify() {
-  std::fill_n(m_socketReported, MAX_SOCKET_NUM, false);
+  // A socket taken out stays out, also from a rebuild, until the next power-up.
+  std::fill_n(m_socketSkipped, MAX_SOCKET_NUM, false);
   return BadBlockMgr::BadBlocksReadNotify() || PCBBufferGenerate();
-}
-
-// A socket keeps its first report: a rebuild does not report it again.
-bool Gbbm22Scheme::SocketFailOnce(int dut, const char* format, u32 n) {
-  m_socketSkipped[dut] = true;
-  if (m_socketReported[dut]) return false;
-  m_socketReported[dut] = true;
-  return SocketFailReport(dut, format, static_cast<int>(n), dut + 1);
-}
-
-bool Gbbm22Scheme::CalculateReplacementBlks() {
-  bool end = false;
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    m_socketSkipped[dut] = false;
-    end |= ReplaceSocketBlocks(dut);
-  }
-  return end;
-}
-
-bool Gbbm22Scheme::ReplaceSocketBlocks(int dut) {
-  const u32 n = m_usBadBlkFound[dut];
-  if (n > m_blk_bad_max) return SocketFailOnce(dut, "Reserved block array too small, need:%d blocks on DUT%d \n", n);
-  u32(&b)[kStructureBlocks][MAX_SOCKET_NUM] = m_structureBlk;
-  b[kFirstLpcb][dut] = NextGood(dut, m_dev_blocks - 1, -1);
-  b[kSecondLpcb][dut] = NextGood(dut, b[kFirstLpcb][dut] - 1, -1);
-  b[kReserved0][dut] = NextGood(dut, m_usRBAStartNo, 1);
-  b[kReserved1][dut] = NextGood(dut, b[kReserved0][dut] + 1, 1);
-  b[kFirstUpcb][dut] = NextGood(dut, b[kReserved1][dut] + 1, 1);
-  b[kSecondUpcb][dut] = NextGood(dut, b[kFirstUpcb][dut] + 1, 1);
-  ReplacementsAssign(dut, b[kSecondLpcb][dut] - 1, b[kSecondUpcb][dut] + 1);
-  ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", dut, static_cast<int>(b[kFirstUpcb][dut]),
-                 dut, static_cast<int>(b[kFirstLpcb][dut]));
-  return false;
 }
 
 bool Gbbm22Scheme::PCBBufferGenerate() {
@@ -121,7 +80,7 @@ bool Gbbm22Scheme::PCBBufferGenerate() {
     for (xsr::PageKind kind : {xsr::kPartitionPage, xsr::kUnlockedMap, xsr::kLockedMap, xsr::kEpiaPage})
       std::fill_n(m_pPage[kind][dut], m_PageBufBytes, 0xFF);
     if (m_usBadBlkFound[dut] > 2 * xsr::kMapEntriesPerSector) {
-      end |= SocketFailOnce(dut, "Map table is too small for %d blocks on DUT%d \n", m_usBadBlkFound[dut]);
+      end |= SocketFail(dut, "Map table is too small for %d blocks on DUT%d \n", m_usBadBlkFound[dut]);
       continue;
     }
     BuildSocketPages(dut);
@@ -131,7 +90,7 @@ bool Gbbm22Scheme::PCBBufferGenerate() {
 
 void Gbbm22Scheme::BuildSocketPages(int dut) {
   const auto at = [this, dut](xsr::PageKind kind) { return m_pPage[kind][dut]; };
-  const xsr::BadList list{m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut]};
+  const xsr::BadList list = BadListOf(dut);
   const xsr::MapAreas areas{m_UnlockedAreaStartBlk, m_usRBAStartNo};
   const u32 mainBytes = m_page_size * m_dev_word_size;
   xsr::PcbHeaderWrite(at(xsr::kUpcbHeader), xsr::kUpcbSignature, m_structureBlk[kSecondUpcb][dut]);
@@ -148,116 +107,12 @@ void Gbbm22Scheme::BuildSocketPages(int dut) {
   }
 }
 
-bool Gbbm22Scheme::ByteOrderStepApplies() const {
-  return m_dev_word_size == 2 && !m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER);
-}
-
-void Gbbm22Scheme::FinishPage(u8* page, xsr::PageKind kind) {
-  u8* spare = page + m_PageBufBytes - m_spare_sz_bytes;
-  if (m_page_size == 512 && m_dev_word_size == 1) {
-    SpareSizeCheck(xsr::kSmallSpareBytes);
-    xsr::SmallPageSpareWrite(page, spare, kind, {m_usRBAStartNo, m_dev_blocks - 1, m_pages_per_blk});
-  } else if (m_page_size == 512) {
-    SpareSizeCheck(2 * xsr::kSparePieceBytes);
-    xsr::WordBusSpareWrite(spare);
-  } else if (m_page_size * m_dev_word_size == xsr::kComposedMainBytes) {
-    SpareSizeCheck(xsr::kComposedSpareBytes);
-    xsr::LargePageSpareWrite(spare);
-  } else {
-    UnsupportedPageSize();
-  }
-  if (ByteOrderStepApplies()) BBMgr_SwapEndian(page, m_PageBufBytes, nullptr, 16);
-}
-
-bool Gbbm22Scheme::ComposedPages() const {
-  return m_page_size * m_dev_word_size == xsr::kComposedMainBytes && m_spare_sz_bytes >= xsr::kComposedSpareBytes;
-}
-
-void Gbbm22Scheme::SpareSizeCheck(u32 needed) const {
-  if (m_spare_sz_bytes < needed)
-    FailF(ALG_ERR_CONFIG, SCHEME_POS, "Spare area of %u bytes cannot hold the %u bytes of the structure pages",
-          m_spare_sz_bytes, needed);
-}
-
-void Gbbm22Scheme::UnsupportedPageSize() const {
-  if (m_page_size == 256) Fail(ALG_ERR_CONFIG, SCHEME_POS, "Under development.");
-  ose::dbgprintf("m_page_size = %d\n", static_cast<int>(m_page_size));
-  Fail(ALG_ERR_CONFIG, SCHEME_POS, "Not defined spare area.");
-}
-
-void Gbbm22Scheme::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
-  if (logBlk >= NumBlocksProgGet()) Fail(ALG_ERR_ADDRESS, SCHEME_POS, "");
-  if (logBlk >= m_usUBABlkAmount) {
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = m_structureBlk[logBlk - m_usUBABlkAmount][dut];
-    return;
-  }
-  UserBlockTranslate(logBlk, phys);
-}
-
 void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ALG_ERR_ADDRESS, SCHEME_POS, "");
+  const bool structure = blk >= m_usUBABlkAmount && blk < NumBlocksProgGet();
   if (SchemeForm().rebuildsAtBlockZero && blk == 0 && page == 0) PCBBufferGenerate();
-  if (blk < m_usUBABlkAmount) {
-    BadBlockMgr::PageDataGet(blk, page, mode, data, window);
-    return;
-  }
-  const auto k = static_cast<StructureBlock>(blk - m_usUBABlkAmount);
-  if (blk == kTraceBlock) ose::dbgprintf("block_num = 511, blk_num = %d\n", static_cast<int>(k));
-  if (k == kReserved0 || k == kReserved1 || k == kSecondLpcb || (k == kSecondUpcb && m_page_size != 2048)) {
-    FFPageGet(mode, data);
-  } else if (m_page_size == 512 && m_dev_word_size == 1) {
-    SmallStructurePageGet(k, page, mode, data);
-  } else if (m_page_size == 512) {
-    WordBusStructurePageGet(k, page, mode, data);
-  } else if (ComposedPages()) {
-    LargeStructurePageGet(k, page, mode, data);
-  } else {
-    UnsupportedPageSize();
-  }
-}
-
-void Gbbm22Scheme::PagesOfKind(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], xsr::PageKind kind) {
-  mode = DATA_MODE_SET;
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = m_pPage[kind][dut];
-}
-
-void Gbbm22Scheme::FFPageGet(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) {
-  mode = DATA_MODE_SET;
-  std::fill_n(data, MAX_SOCKET_NUM, m_pFFPage.data());
-}
-
-void Gbbm22Scheme::SmallStructurePageGet(StructureBlock k, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) {
-  const bool upcb = k == kFirstUpcb;
-  if (page < kSmallHeaderPages)
-    PagesOfKind(mode, data, upcb ? xsr::kUpcbHeader : xsr::kLpcbHeader);
-  else if (page >= kSmallMapPage)
-    PagesOfKind(mode, data, upcb ? xsr::kUnlockedMap : xsr::kLockedMap);
-  else if (!upcb)
-    PagesOfKind(mode, data, xsr::kPartitionPage);
-  else
-    FFPageGet(mode, data);
-}
-
-void Gbbm22Scheme::WordBusStructurePageGet(StructureBlock k, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) {
-  const bool upcb = k == kFirstUpcb;
-  if (page == 0)
-    DoubledSectorGet(mode, data, upcb ? xsr::kUpcbHeader : xsr::kLpcbHeader);
-  else if (page == 1 && !upcb)
-    DoubledSectorGet(mode, data, xsr::kPartitionPage);
-  else if (page == 2 || page == 3)
-    DoubledSectorGet(mode, data, upcb ? xsr::kUnlockedMap : xsr::kLockedMap);
-  else
-    FFPageGet(mode, data);
-}
-
-void Gbbm22Scheme::DoubledSectorGet(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], xsr::PageKind kind) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    u8* out = m_pComposePage[dut].data();
-    std::copy_n(m_pPage[kind][dut], m_PageBufBytes, out);
-    std::memcpy(out + xsr::kSectorBytes, out, xsr::kSectorBytes);
-    data[dut] = out;
-  }
-  mode = DATA_MODE_SET;
+  if (structure && blk == kTraceBlock)
+    ose::dbgprintf("block_num = 511, blk_num = %d\n", static_cast<int>(blk - m_usUBABlkAmount));
+  Gbbm22Blocks::PageDataGet(blk, page, mode, data, window);
 }
 
 void Gbbm22Scheme::LargeStructurePageGet(StructureBlock k, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) {
@@ -278,22 +133,4 @@ void Gbbm22Scheme::LargeStructurePageGet(StructureBlock k, u32 page, DATA_MODE_E
     const Pick tail = withEpia ? Pick{xsr::kEpiaPage, 0, u} : Pick{-1, 0, -1};
     Compose(mode, data, {{{head, 0, u}, {head, 0, u}, tail, tail}});
   }
-}
-
-void Gbbm22Scheme::Compose(DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], const std::array<Pick, 4>& picks) {
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    u8* out = m_pComposePage[dut].data();
-    std::fill(m_pComposePage[dut].begin(), m_pComposePage[dut].end(), 0xFF);
-    for (u32 s = 0; s < picks.size(); ++s) {
-      const Pick& pick = picks[s];
-      if (pick.kind < 0) continue;
-      const u8* sector = m_pPage[pick.kind][dut] + pick.sector * xsr::kSectorBytes;
-      u8* piece = out + xsr::kComposedMainBytes + s * xsr::kSparePieceBytes;
-      std::memcpy(out + s * xsr::kSectorBytes, sector, xsr::kSectorBytes);
-      std::memcpy(piece, m_pPage[pick.spareKind][dut] + xsr::kComposedMainBytes, xsr::kSparePieceBytes);
-      ecc::EccGen3(sector, true, piece + kEccAt);
-    }
-    data[dut] = out;
-  }
-  mode = DATA_MODE_SET;
 }

@@ -76,14 +76,14 @@ u32 Gbbm2Areas::NextGood(int dut, u32 blk, int step) const {
 void Gbbm2Areas::ReplacementsAssign(int dut, u32 down, u32 up) {
   for (u32 i = 0; i < m_usBadBlkFound[dut]; ++i) {
     BadBlkTable& e = m_pBadBlkTable[dut][i];
-    if (e.dwBlkNum < m_UnlockedAreaStartBlk) {
+    if (e.dwBlkNum < m_LockedAreaStartBlk || e.dwBlkNum >= m_usRBAStartNo) {
+      e.dwReplBlk = e.dwBlkNum;
+    } else if (e.dwBlkNum < m_UnlockedAreaStartBlk) {
       e.dwReplBlk = NextGood(dut, down, -1);
       down = e.dwReplBlk - 1;
-    } else if (e.dwBlkNum < m_usRBAStartNo) {
+    } else {
       e.dwReplBlk = NextGood(dut, up, 1);
       up = e.dwReplBlk + 1;
-    } else {
-      e.dwReplBlk = e.dwBlkNum;
     }
   }
   if (up - 1 >= down + 1) Fail(ALG_ERR_CONFIG, SCHEME_POS, "RBA table overflow");

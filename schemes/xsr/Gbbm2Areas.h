@@ -25,7 +25,8 @@ class Gbbm2Areas : public BadBlockMgr {
   void UserBlocksCount();
   void BlocksEnable(u32 first, u32 end);
   u32 NextGood(int dut, u32 blk, int step) const;
-  // Every listed bad block's replacement, the locked ones from down, the unlocked ones from up.
+  // Every listed bad block's replacement, the locked ones from down, the unlocked ones from up; those below the
+  // locked area and those in the reserved area keep their own block.
   void ReplacementsAssign(int dut, u32 down, u32 up);
   void UserBlockTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]);
 
@@ -34,6 +35,7 @@ class Gbbm2Areas : public BadBlockMgr {
   u32 m_usUBAStartNo = 0;
   u32 m_usUBABlkAmount = 0;
   u32 m_UnlockedAreaStartBlk = 0;
+  u32 m_LockedAreaStartBlk = 0;
 
  private:
   bool ListedBad(int dut, u32 blk) const;

@@ -14,7 +14,6 @@ const char kLpcbSignature[] = "LOCKPCHD";
 namespace {
 constexpr u32 kSignatureBytes = 8;
 constexpr u32 kPcbVersion = 1;
-constexpr u32 kPartitionVersion = 0x00011000;
 constexpr u8 kMapHeader[] = {0xFE, 0xFC, 0x01, 0x00};
 constexpr u32 kMapEntryBytes = 4;
 // The run the small-page layout writes after the page address: a mark, the ECC, two zero bytes.
@@ -26,7 +25,8 @@ constexpr u32 kGoodMarkAt = 5;
 constexpr u8 kGoodMark = 0xFE;
 
 bool InMap(u32 blk, PageKind kind, MapAreas areas) {
-  return kind == kLockedMap ? blk < areas.unlockedStart : blk >= areas.unlockedStart && blk < areas.rbaStart;
+  return kind == kLockedMap ? blk >= areas.lockedStart && blk < areas.unlockedStart
+                            : blk >= areas.unlockedStart && blk < areas.rbaStart;
 }
 
 void MapWrite(u8* page, u32 sectors, BadList list, PageKind kind, MapAreas areas) {
@@ -70,10 +70,10 @@ void PcbHeaderWrite(u8* page, const char* signature, u32 partner) {
   std::fill(page + 12, page + 20, 0x00);
 }
 
-void PartitionPageWrite(u8* page, const PartitionEntry* entries, u32 count) {
+void PartitionPageWrite(u8* page, const PartitionEntry* entries, u32 count, u32 version) {
   count = std::min(count, kMaxPartitions);
   std::memcpy(page, "XSRPARTI", kSignatureBytes);
-  hw::StoreLE32(page + 8, kPartitionVersion);
+  hw::StoreLE32(page + 8, version);
   hw::StoreLE32(page + 12, count);
   for (u32 i = 0; i < count; ++i) {
     u8* entry = page + 16 + 16 * i;

@@ -15,6 +15,7 @@ enum PageKind : u8 {
   kUnlockedMap = 3,
   kLockedMap = 4,
   kSecondUpcbHeader = 5,
+  kEmptyMap = 5,  // a block map sector without entries, where no second UPCB header is written
   kEpiaPage = 6,
 };
 
@@ -27,6 +28,7 @@ constexpr u32 kMapEntriesPerSector = 127;
 constexpr u32 kMapSectors = 4;
 constexpr u32 kMaxPartitions = 31;
 constexpr u32 kEpiaTextBytes = 252;
+constexpr u32 kPartitionVersion = 0x00011000;
 
 extern const char kUpcbSignature[];  // "ULOCKPCH"
 extern const char kLpcbSignature[];  // "LOCKPCHD"
@@ -44,10 +46,11 @@ struct BadList {
   u32 count;
 };
 
-// The block numbers a map sorts its bad blocks by.
+// The block numbers a map sorts its bad blocks by; blocks below lockedStart are in no map.
 struct MapAreas {
   u32 unlockedStart;
   u32 rbaStart;
+  u32 lockedStart = 0;
 };
 
 // The page addresses the small-page spare layout records.
@@ -59,7 +62,7 @@ struct SpareAddresses {
 
 void PcbHeaderWrite(u8* page, const char* signature, u32 partner);
 // At most kMaxPartitions entries are written; the scheme refuses longer lists.
-void PartitionPageWrite(u8* page, const PartitionEntry* entries, u32 count);
+void PartitionPageWrite(u8* page, const PartitionEntry* entries, u32 count, u32 version = kPartitionVersion);
 // The GBBM2 map: one sector from at most the list's first 127 entries.
 void SingleSectorMapWrite(u8* page, BadList list, PageKind kind, MapAreas areas);
 // The GBBM 2.2 map: four sectors, those wholly inside mainBytes written.

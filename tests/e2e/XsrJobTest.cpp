@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,12 @@
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "schemes/XsrModel.h"
+#include "SchemeJobs.h"
+#include "schemes/xsr/BBMgr_ADI_XSR.h"
 #include "schemes/xsr/BBMgr_GBBM2.h"
 #include "schemes/xsr/BBMgr_GBBM22_AMAX.h"
 #include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
+#include "schemes/xsr/BBMgr_GBBM2_PIA_RFS121.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
 
 namespace {
@@ -34,6 +39,10 @@ struct JobCase {
   Geometry g;
   bool wordOrderOption;
 };
+
+bool Logged(const nandjob::JobOutcome& outcome, const std::string& line) {
+  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
+}
 
 nandjob::Job GbbmJob(const JobCase& c) {
   nandjob::Job job = nandjob::DefaultJob();
@@ -101,9 +110,7 @@ TEST_P(XsrJob, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const auto logged = [&outcome](const std::string& line) {
-    return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-  };
+  const auto logged = [&outcome](const std::string& line) { return Logged(outcome, line); };
   EXPECT_TRUE(logged("m_usRBAStartNo=61, m_usRBABlkAmount=3"));
   EXPECT_TRUE(logged("m_UnlockedAreaStartBlk=20"));
   for (int dut = 0; dut < 4; ++dut) {
@@ -195,5 +202,124 @@ TEST_P(Xsr22Job, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Xsr22Job,
                          ::testing::Values(BBMgr_GBBM22_SMDImageFormat::kId, BBMgr_GBBM22_AMAX::kId));
+
+// The PIA-file and ADI schemes on a reserved area of eight blocks, room for two replacements per socket; the image
+// ends where the reserved area begins, followed by the six blocks the job walks for the structure blocks. The ADI
+// scheme's boot loader takes blocks 0 to 3 of the boot area.
+struct PiaCase {
+  u32 scheme;
+  Geometry g;
+};
+
+class XsrPiaJob : public ::testing::TestWithParam<PiaCase> {
+ protected:
+  static constexpr u32 kPiaRba = kBlocks - 8;
+  static constexpr u32 kBootLoader = 4;
+  bool Adi() const { return GetParam().scheme == BBMgr_ADI_XSR::kId; }
+  // The structure page the model expects on a structure block of the socket, or null for the image's.
+  Bytes StructurePage(const xsrmodel::Layout22& l, u32 block, u32 page) const {
+    const Geometry& g = GetParam().g;
+    const bool large = g.mainBytes == 2048;
+    xsrmodel::Device d{g.mainBytes, g.spareBytes, g.pagesPerBlock, kBlocks, kPiaRba, g.busWidth == 16, !large, large};
+    d.largeEcc = Adi() ? 3 : 4;
+    const u32 locked = Adi() ? 8 : 0;
+    const Bytes ff(d.PageBytes(), 0xFF);
+    if (block != l.blocks[2] && block != l.blocks[4]) return ff;
+    const bool upcb = block == l.blocks[2];
+    const Bytes header = upcb ? xsrmodel::HeaderPage(d, "ULOCKPCH", l.blocks[3], 0)
+                              : xsrmodel::HeaderPage(d, "LOCKPCHD", Adi() ? l.blocks[5] : l.blocks[4], 2);
+    const Bytes map = xsrmodel::MapPage(d, l.map, kUnlockedStart, upcb ? 3 : 4, locked);
+    const Bytes partition = xsrmodel::Finished(
+        d, xsrmodel::PartitionPage(d.PageBytes(), {{7, 1, 0, 20}, {8, 2, 20, 36}}, Adi() ? 0x00010000 : 0x00011000),
+        1);
+    if (!large) return page < 2 ? header : page >= 4 ? map : upcb ? ff : partition;
+    if (page >= 2) return ff;
+    if (page == 0) return xsrmodel::SectorsComposed(d.PageBytes(), {&header, &header, upcb ? nullptr : &partition,
+                                                                    upcb ? nullptr : &partition});
+    if (!Adi()) return xsrmodel::MapComposed(map);
+    const Bytes empty = xsrmodel::MapPage(d, {}, kUnlockedStart, 5);
+    return xsrmodel::SectorsComposed(d.PageBytes(), {&map, &map, &empty, &empty});
+  }
+};
+
+TEST_P(XsrPiaJob, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
+  const PiaCase& c = GetParam();
+  nandjob::Job job = GbbmJob({c.scheme, c.g, false});
+  job.features["RBA area: Start block"] = kPiaRba;
+  job.features["RBA area: Number of blocks"] = kBlocks - kPiaRba;
+  job.features["BootCode SizeBlock"] = kBootLoader;
+  job.features["Partition Table Format start size"] = 0;
+  const u32 parts[2][4] = {{7, 1, 0, 20}, {8, 2, 20, 36}};
+  for (u32 n = 0; n < 2; ++n) {
+    const std::string name = "Partition " + std::to_string(n + 1) + " ";
+    job.features[name + "ID"] = parts[n][0];
+    job.features[name + "Attribute"] = parts[n][1];
+    job.features[name + "Start"] = parts[n][2];
+    job.features[name + "Length"] = parts[n][3];
+  }
+  job.generatedImageBlocks = kPiaRba + 6;
+  const std::vector<std::set<u32>> bad = Adi() ? std::vector<std::set<u32>>{{2, 9}, {30, 58}, {}, {12, 63}}
+                                               : std::vector<std::set<u32>>{{5, 30}, {57}, {}, {3, 63}};
+  for (int dut = 0; dut < 4; ++dut) job.sockets[dut].badBlocks.assign(bad[dut].begin(), bad[dut].end());
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const auto logged = [&outcome](const std::string& line) { return Logged(outcome, line); };
+  EXPECT_TRUE(logged("Partition info number is 2 \n"));
+  EXPECT_TRUE(logged(Adi() ? "m_usRBAStartNo=56, m_usRBABlkAmount=8 m_dwBootLoaderBlks = 4"
+                           : "m_usRBAStartNo=56, m_usRBABlkAmount=8"));
+  for (const auto& socket : outcome.sockets) EXPECT_TRUE(socket.failures.empty()) << socket.dut;
+  const Geometry& g = c.g;
+  const Bytes& image = session.programmer().host().Image();
+  const u32 pageBytes = g.mainBytes + g.spareBytes;
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const sim::NandPackage& device = *session.programmer().Device(dut);
+    const xsrmodel::Layout22 l = xsrmodel::SixBlockLayout(bad[dut], kBlocks, kPiaRba, kUnlockedStart, Adi() ? 8 : 0);
+    std::map<u32, u32> imageAt;  // physical block -> image block
+    for (u32 b = 0; b < kPiaRba; ++b) {
+      if (Adi() && b >= kBootLoader && b < 8) continue;
+      const u32 phys = Adi() && b < kBootLoader ? e2e::GoodBlock(bad[dut], b)
+                       : l.map.replacement.count(b) != 0 ? l.map.replacement.at(b) : b;
+      imageAt[phys] = b;
+    }
+    for (u32 block = 0; block < kBlocks; ++block) {
+      if (bad[dut].count(block) != 0) continue;
+      for (u32 page = 0; page < g.pagesPerBlock; ++page) {
+        const auto at = imageAt.find(block);
+        const Bytes expected = at != imageAt.end() ? e2e::ImagePage(image, g.pagesPerBlock, pageBytes, at->second, page)
+                                                   : StructurePage(l, block, page);
+        ASSERT_EQ(device.ReadPageRaw(block, page), expected) << "block " << block << " page " << page;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, XsrPiaJob,
+                         ::testing::Values(PiaCase{BBMgr_GBBM2_PIA_RFS121::kId, kSmall8},
+                                           PiaCase{BBMgr_GBBM2_PIA_RFS121::kId, kLarge16},
+                                           PiaCase{BBMgr_ADI_XSR::kId, kSmall8}, PiaCase{BBMgr_ADI_XSR::kId, kLarge8},
+                                           PiaCase{BBMgr_ADI_XSR::kId, kLarge16}),
+                         [](const ::testing::TestParamInfo<PiaCase>& info) {
+                           return std::string(info.param.scheme == BBMgr_ADI_XSR::kId ? "ADI_" : "PIA_") +
+                                  info.param.g.name;
+                         });
+
+TEST(XsrPiaJobRefusal, AnUnlockedAreaInsideTheBootAreaEndsTheJobAtItsStart) {
+  nandjob::Job job = GbbmJob({BBMgr_ADI_XSR::kId, kSmall8, false});
+  job.features["RBA area: Start block"] = kBlocks - 8;
+  job.features["RBA area: Number of blocks"] = 8;
+  job.features["BootCode SizeBlock"] = 4;
+  job.features["Unlocked area: Start block"] = 7;
+  job.generatedImageBlocks = kBlocks - 2;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_FALSE(outcome.operations.empty());
+  const nandjob::OperationOutcome& first = outcome.operations.front();
+  EXPECT_TRUE(first.error);
+  EXPECT_EQ(first.errorCode, static_cast<u32>(ALG_ERR_SETTING));
+  EXPECT_NE(first.errorText.find("Start of second partition is below UBA start"), std::string::npos) << first.errorText;
+  EXPECT_EQ(outcome.operations.size(), 1u);
+}
 
 }  // namespace

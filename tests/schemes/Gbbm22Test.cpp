@@ -17,25 +17,10 @@ using gbbm2test::Bytes;
 using rig::BlockSet;
 using rig::DutBlocks;
 
-// The six structure blocks and the replacements as a socket's good reserved blocks give them: the two lowest
-// stay blank, the next two are the UPCBs, the two highest the LPCBs; unlocked-area bad blocks take the rest
-// from the bottom, locked-area ones from the top.
-struct Layout22 {
-  u32 blocks[6] = {};  // reserved 0, reserved 1, first UPCB, second UPCB, first LPCB, second LPCB
-  xsrmodel::Layout map;
-};
+using xsrmodel::Layout22;
 
 Layout22 LayoutOf22(const BlockSet& bad, u32 devBlocks, u32 rbaStart, u32 unlockedStart) {
-  std::vector<u32> pool;
-  for (u32 b = rbaStart; b < devBlocks; ++b)
-    if (bad.count(b) == 0) pool.push_back(b);
-  Layout22 l;
-  for (u32 k = 0; k < 4; ++k) l.blocks[k] = pool[k];
-  l.blocks[4] = pool[pool.size() - 1];
-  l.blocks[5] = pool[pool.size() - 2];
-  std::size_t fromBottom = 4, fromTop = pool.size() - 3;
-  for (u32 b : bad) l.map.replacement[b] = b >= rbaStart ? b : b < unlockedStart ? pool[fromTop--] : pool[fromBottom++];
-  return l;
+  return xsrmodel::SixBlockLayout(bad, devBlocks, rbaStart, unlockedStart);
 }
 
 void PutLE32(Bytes& page, std::size_t at, u32 v) {
@@ -67,13 +52,7 @@ class Gbbm22Test : public gbbm2test::Gbbm2Rig {
   }
   void Partitions(const std::vector<Part>& parts) {
     host.SetFeature("NumOfPartEntry", static_cast<u32>(parts.size()));
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::string n = "Partition " + std::to_string(i + 1) + " ";
-      host.SetFeature(n + "ID", parts[i].id);
-      host.SetFeature(n + "Attribute", parts[i].attr);
-      host.SetFeature(n + "Start", parts[i].start);
-      host.SetFeature(n + "Length", parts[i].length);
-    }
+    PartitionFeaturesSet(parts);
   }
   // Structure block k's page as the scheme hands it out for a socket.
   Bytes StructurePage(u32 k, u32 page, int dut) {
@@ -128,20 +107,11 @@ TEST_F(Gbbm22Test, TheStructureBlocksOnEachDeviceMatchTheModel) {
   for (int dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
     const Layout22 l = LayoutOf22(bad[dut], geometry.devBlocks, rba, unlocked);
-    const Bytes upcb = xsrmodel::HeaderPage(d, "ULOCKPCH", l.blocks[3], 0);
-    const Bytes lpcb = xsrmodel::HeaderPage(d, "LOCKPCHD", l.blocks[5], 2);
-    const Bytes ubmp = xsrmodel::MapPage(d, l.map, unlocked, 3), lbmp = xsrmodel::MapPage(d, l.map, unlocked, 4);
-    for (u32 page = 0; page < geometry.pagesPerBlock; ++page) {
-      SCOPED_TRACE(page);
-      EXPECT_EQ(PageOn(dut, l.blocks[2], page), page < 2 ? upcb : page < 4 ? FF() : ubmp);
-      EXPECT_EQ(PageOn(dut, l.blocks[4], page), page < 2 ? lpcb : page < 4 ? partition : lbmp);
-      for (u32 k : {0u, 1u, 3u, 5u}) EXPECT_EQ(PageOn(dut, l.blocks[k], page), FF());
-    }
-    for (u32 b = 0; b < UserBlocks(); ++b) {
-      const u32 phys = l.map.replacement.count(b) != 0 ? l.map.replacement.at(b) : b;
-      for (u32 page = 0; page < geometry.pagesPerBlock; ++page)
-        ASSERT_EQ(PageOn(dut, phys, page), ImagePage(b, page)) << "block " << b << " page " << page;
-    }
+    ExpectSixSmallBlocks(dut, l,
+                         {xsrmodel::HeaderPage(d, "ULOCKPCH", l.blocks[3], 0),
+                          xsrmodel::HeaderPage(d, "LOCKPCHD", l.blocks[5], 2), partition,
+                          xsrmodel::MapPage(d, l.map, unlocked, 3), xsrmodel::MapPage(d, l.map, unlocked, 4)});
+    ExpectImageBlocks(dut, l.map, 0, UserBlocks());
   }
   EXPECT_TRUE(Verify().empty());
 }

@@ -11,6 +11,11 @@ namespace gbbm2test {
 
 using Bytes = std::vector<u8>;
 
+// The structure pages of the six-block schemes.
+struct SixBlockPages {
+  Bytes upcb, lpcb, partition, ubmp, lbmp;
+};
+
 class Gbbm2Rig : public rig::SchemeRig {
  protected:
   // A 64-block device of 512-byte pages: the reserved area 56-63, the unlocked area from 20.
@@ -42,6 +47,16 @@ class Gbbm2Rig : public rig::SchemeRig {
             swap,     small,
             main == 2048};
   }
+  // The four features of partitions 1 .. parts.size().
+  void PartitionFeaturesSet(const std::vector<xsrmodel::Partition>& parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string n = "Partition " + std::to_string(i + 1) + " ";
+      host.SetFeature(n + "ID", parts[i].id);
+      host.SetFeature(n + "Attribute", parts[i].attr);
+      host.SetFeature(n + "Start", parts[i].start);
+      host.SetFeature(n + "Length", parts[i].length);
+    }
+  }
   u32 Translate(u32 logBlk, int dut) {
     u32 phys[MAX_SOCKET_NUM] = {};
     scheme->BlockNumTranslate(logBlk, phys);
@@ -72,6 +87,24 @@ class Gbbm2Rig : public rig::SchemeRig {
     }
   }
   Bytes FF() const { return Bytes(geometry.PageBytes(), 0xFF); }
+  // Image blocks first .. end - 1 each on its own block or its replacement.
+  void ExpectImageBlocks(int dut, const xsrmodel::Layout& l, u32 first, u32 end) const {
+    for (u32 b = first; b < end; ++b) {
+      const u32 phys = l.replacement.count(b) != 0 ? l.replacement.at(b) : b;
+      for (u32 page = 0; page < geometry.pagesPerBlock; ++page)
+        ASSERT_EQ(PageOn(dut, phys, page), ImagePage(b, page)) << "DUT " << dut << " block " << b << " page " << page;
+    }
+  }
+  // A socket's six structure blocks on a 512-word 8-bit device: the first UPCB's header, two blank pages and its
+  // map, the first LPCB's header, the partition page and its map, every page of the other four blank.
+  void ExpectSixSmallBlocks(int dut, const xsrmodel::Layout22& l, const SixBlockPages& p) const {
+    for (u32 page = 0; page < geometry.pagesPerBlock; ++page) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(PageOn(dut, l.blocks[2], page), page < 2 ? p.upcb : page < 4 ? FF() : p.ubmp);
+      EXPECT_EQ(PageOn(dut, l.blocks[4], page), page < 2 ? p.lpcb : page < 4 ? p.partition : p.lbmp);
+      for (u32 k : {0u, 1u, 3u, 5u}) EXPECT_EQ(PageOn(dut, l.blocks[k], page), FF());
+    }
+  }
   // Each structure page of a 512-word device against the model, then the user blocks.
   void ExpectSmallPageDevices(bool smallSpareOnWordBus) {
     const xsrmodel::Device d = Dev(smallSpareOnWordBus);

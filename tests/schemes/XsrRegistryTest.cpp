@@ -3,9 +3,11 @@
 #include <string>
 
 #include "SchemeRig.h"
+#include "schemes/xsr/BBMgr_ADI_XSR.h"
 #include "schemes/xsr/BBMgr_GBBM2.h"
 #include "schemes/xsr/BBMgr_GBBM22_AMAX.h"
 #include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
+#include "schemes/xsr/BBMgr_GBBM2_PIA_RFS121.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
 
 namespace {
@@ -55,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, XsrRegistryTest,
                                                "BBMgr_GBBM22_SMDImageFormat.cpp",
                                                "BBMgr_GBBM22_SMDImageFormat: dtor\n"},
                                            Row{BBMgr_GBBM22_AMAX::kId, "AMAX GBBM v2.2", "BBMgr_GBBM22_AMAX.cpp",
-                                               "BBMgr_GBBM22_AMAX: dtor\n"}));
+                                               "BBMgr_GBBM22_AMAX: dtor\n"},
+                                           Row{BBMgr_GBBM2_PIA_RFS121::kId, "Samsung GBBM2.2 For PIA File",
+                                               "BBMgr_GBBM2_PIA_RFS121.cpp", "BBMgr_GBBM2_PIA_RFS121: dtor\n"},
+                                           Row{BBMgr_ADI_XSR::kId, "XSR with ADI solution", "BBMgr_ADI_XSR.cpp",
+                                               "BBMgr_ADI_XSR: dtor\n"}));
 
 }  // namespace
