@@ -350,12 +350,19 @@ void Voicemate2Scheme::StoreBadBlocks(int dut) {
 
 // --- translation ---
 
+// A block the area cannot hold is given the area's last good block, which an operation that addresses every
+// logical block (the blank check) may look at; program and verify leave the socket out.
 void Voicemate2Scheme::Walk(u32 logBlk, u32 from, u32 last, Placement& p, int dut) const {
   u32 phys[MAX_SOCKET_NUM];
   Translation::SkipWalk(*this, logBlk, phys, from, 0);
-  const bool held = phys[dut] <= last;
-  p.phys[dut] = held ? phys[dut] : last;
-  if (!held) p.unheld = static_cast<u16>(p.unheld | 1u << dut);
+  if (phys[dut] <= last) {
+    p.phys[dut] = phys[dut];
+    return;
+  }
+  p.unheld = static_cast<u16>(p.unheld | 1u << dut);
+  p.phys[dut] = kNoBlock;
+  for (u32 blk = last + 1; blk-- > from && p.phys[dut] == kNoBlock;)
+    if (!IsBad(dut, blk)) p.phys[dut] = blk;
 }
 
 void Voicemate2Scheme::PlaceInRegion(u32 m, u32 offset, Placement& p) const {
@@ -365,7 +372,7 @@ void Voicemate2Scheme::PlaceInRegion(u32 m, u32 offset, Placement& p) const {
     const u32 b = m_dwRegionWin[dut][m][1];
     if (offset < kPairs)
       p.phys[dut] = a + offset;
-    else if (offset < 2 * kPairs)
+    else if (offset < kFirstAreaAt)
       p.phys[dut] = b + offset - kPairs;
     else if (offset < kSecondAreaAt)
       Walk(b + offset - kPairs, b + kPairs, start + kSecondAreaAt - 1, p, dut);

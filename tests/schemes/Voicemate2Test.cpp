@@ -255,6 +255,8 @@ TEST_F(Voicemate2Test, ASocketWhoseAreaIsUsedUpSkipsBlankBlocksAndRefusesData) {
   Fill(64, 0xFF);
   Start();
   ASSERT_FALSE(PowerUp(DutBlocks{BlockSet{}, BlockSet{}, BlockSet{30}, BlockSet{}}));
+  // Whatever addresses it anyway, as the blank check does, is given a good block of the area.
+  EXPECT_EQ(Translate(64, 2), 64u);
   Program();
   EXPECT_TRUE(Verify().empty());
   // Logical 64 does not fit blocks 1 to 64 of socket 2: its blank pages are left out, block 64 holds 63.
