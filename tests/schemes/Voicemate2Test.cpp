@@ -113,6 +113,16 @@ TEST_F(Voicemate2Test, ASocketWithoutBadBlocksGetsTheFixedLayout) {
   for (int dut = 1; dut < 4; ++dut) EXPECT_EQ(PageOf(65, 0, dut), page);
 }
 
+TEST_F(Voicemate2Test, OnASixteenBitBusThePageKeepsItsByteOrder) {
+  geometry.busWidth = 16;
+  geometry.mainWords = kMain / 2;
+  geometry.spareWords = kSpare / 2;
+  Use(BBMgr_Voicemate2::kId, 2037, 100);
+  Start();
+  ASSERT_FALSE(PowerUp(DutBlocks{BlockSet{}, BlockSet{7}, BlockSet{}, BlockSet{}}));
+  EXPECT_EQ(PageOf(0, 0, 1), voicemate::Socket(shape, {7}).ManagementPage());
+}
+
 TEST_F(Voicemate2Test, FiveLanguagesPutTheRegionsBehindEachOtherUpToTheDeviceEnd) {
   Use(BBMgr_Voicemate2_1::kId, 4096, 200, 5);
   Start();
