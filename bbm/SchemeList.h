@@ -10,9 +10,11 @@
   ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
+  ROW(Voicemate2)                \
   ROW(Skip_BBMark)               \
   ROW(1000_Logical_Block_Skip)   \
   ROW(2_1000_LogBlock_Skip)      \
+  ROW(Voicemate2_1)              \
   ROW(SkipMPF)                   \
   ROW(Qualcomm)                  \
   ROW(QualcommMPF)               \
