@@ -40,6 +40,7 @@
   ROW(Skip_MLC3)                 \
   ROW(MTK_FDM45)                 \
   ROW(EMP_SDKR2A)                \
+  ROW(BH200_Broadcom)            \
   ROW(SkipLargepage)             \
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
