@@ -45,6 +45,7 @@
   ROW(GBBM2_PIA_RFS121)          \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
+  ROW(BH200_Broadcom)            \
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
   ROW(HarmanMPF)                 \

@@ -54,9 +54,10 @@ class PartitionSkipScheme : public Base {
     if (Scheme::kForm.mark != nullptr) m_mark.SpecialBBmarkTable(*this, *Scheme::kForm.mark);
   }
 
-  void MapBlocks() {
+  // lists: each socket's bad blocks in the order the partitions are given in (null: the scheme's lists).
+  void MapBlocks(const BadBlockMgr::PartitionMaps::SocketLists* lists = nullptr) {
     m_maps.PartitionSkipMap(*this, m_parts.Table(), &m_parts.badCount[0][0], N, Scheme::kForm.notEnoughFormat,
-                            BadBlockMgr::SocketShown::Reversed);
+                            BadBlockMgr::SocketShown::Reversed, lists);
   }
 
  protected:

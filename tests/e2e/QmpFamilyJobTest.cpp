@@ -12,14 +12,19 @@
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "SchemeJobs.h"
+#include "schemes/partition/BBMgr_BH200_Broadcom.h"
 #include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
 #include "schemes/partition/BBMgr_QMP_spBBM.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
 namespace {
-constexpr u32 kPages = 8;          // e2e::SmallDeviceJob
-constexpr u32 kPageBytes = 512 + 16;
+// Pages a block and bytes a page.
+struct PageShape {
+  u32 pages, pageBytes;
+};
+constexpr PageShape kSmall = {8, 512 + 16};  // e2e::SmallDeviceJob
+constexpr u32 kPages = kSmall.pages;
 constexpr u32 kBlockWords = (256 + 8) * kPages;
 
 struct Partition {
@@ -29,12 +34,13 @@ struct Partition {
 // What each device must hold: page (block, page) of the image on each device block, nothing else written.
 using Layout = std::map<std::pair<u32, u32>, std::pair<u32, u32>>;  // (device block, page) -> (image block, page)
 
-void ExpectLayout(nandjob::JobSession& session, int dut, const Layout& layout, const std::set<u32>& bad) {
+void ExpectLayout(nandjob::JobSession& session, int dut, const Layout& layout, const std::set<u32>& bad,
+                  PageShape shape = kSmall) {
   const std::vector<u8>& image = session.programmer().host().Image();
   sim::NandPackage& device = *session.programmer().Device(dut);
   for (const auto& entry : layout)
     ASSERT_EQ(device.ReadPageRaw(entry.first.first, entry.first.second),
-              e2e::ImagePage(image, kPages, kPageBytes, entry.second.first, entry.second.second))
+              e2e::ImagePage(image, shape.pages, shape.pageBytes, entry.second.first, entry.second.second))
         << "DUT " << dut << " block " << entry.first.first << " page " << entry.first.second;
   for (const auto& page : device.NonErasedPages())
     EXPECT_TRUE(layout.count({page.block, page.page}) != 0 || bad.count(page.block) != 0)
@@ -57,13 +63,14 @@ void SetQmpPartitions(nandjob::Job& job, const std::vector<Partition>& parts) {
 }
 
 // Data block k of a partition is image block start + offset + k, on the k-th good block from the start.
-Layout PartitionLayout(const std::vector<Partition>& parts, u32 offsetBlocks, const std::set<u32>& bad) {
+Layout PartitionLayout(const std::vector<Partition>& parts, u32 offsetBlocks, const std::set<u32>& bad,
+                       u32 pages = kPages) {
   Layout layout;
   for (const Partition& part : parts) {
     u32 phys = part.start;
     for (u32 k = 0; k < part.length; ++k, ++phys) {
       while (bad.count(phys) != 0) ++phys;
-      for (u32 p = 0; p < kPages; ++p) layout[{phys, p}] = {part.start + offsetBlocks + k, p};
+      for (u32 p = 0; p < pages; ++p) layout[{phys, p}] = {part.start + offsetBlocks + k, p};
     }
   }
   return layout;
@@ -196,5 +203,35 @@ INSTANTIATE_TEST_SUITE_P(Pages, MainAreaMarkJob,
                          ::testing::Values(MarkPages{"FirstTwo", 0, 2, "In page #0 to #1, (0 based) of each block\n"},
                                            MarkPages{"LastTwo", 6, 2, "In page #6 to #7, (0 based) of each block\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- XOR-remapped block order ---
+
+// A 128 MiB device of 64 KiB blocks seen through the target's window: byte address XOR 0x1FC00000, less
+// 0x18000000. Logical blocks 0 to 63 lie on physical 1984 to 2047, 64 to 127 on 1920 to 1983.
+TEST(XorRemapJob, EachSocketHoldsThePartitionsOnTheGoodBlocksOfTheTargetsOrder) {
+  constexpr PageShape kShape = {32, 2048 + 64};
+  constexpr u64 kBlockBytes = 2048 * kShape.pages, kStart = 0x18000000;
+  const auto logical = [](u32 phys) { return static_cast<u32>((((phys * kBlockBytes) ^ 0x1FC00000u) - kStart) / kBlockBytes); };
+  const auto physical = [](u32 logBlk) { return static_cast<u32>(((logBlk * kBlockBytes + kStart) ^ 0x1FC00000u) / kBlockBytes); };
+  const std::vector<Partition> parts = {{0, 9, 6}, {60, 70, 8}};
+  nandjob::Job job = e2e::SchemeJob(BBMgr_BH200_Broadcom::kId, {2048, 64, kShape.pages, 2048, 8}, 71);
+  SetQmpPartitions(job, parts);
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {1921, 1985, 2045};
+  job.sockets[2].badBlocks = {1920, 1984, 2047};
+  job.sockets[3].badBlocks = {100, 1986, 1987};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) {
+    const std::set<u32> bad = BadOf(job, dut);
+    std::set<u32> logicalBad;
+    for (u32 phys : bad) logicalBad.insert(logical(phys));
+    Layout layout;
+    for (const auto& entry : PartitionLayout(parts, 0, logicalBad, kShape.pages))
+      layout[{physical(entry.first.first), entry.first.second}] = entry.second;
+    ExpectLayout(session, dut, layout, bad, kShape);
+  }
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RegistryRowTest.h"
+#include "schemes/partition/BBMgr_BH200_Broadcom.h"
 #include "schemes/partition/BBMgr_HarmanMPF_V2.h"
 #include "schemes/partition/BBMgr_NC_L300_04.h"
 #include "schemes/partition/BBMgr_QMP_spBBM.h"
@@ -33,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{BBMgr_QMP_spBBM::kId, "QMP with Special BB Mark", "BBMgr_QMP_spBBM.cpp",
             "    QMP with Special BB Mark      \tID=0xDB  FileName=BBMgr_QMP_spBBM.cpp \n",
             "BBMgr_QMP_spBBM Destruct()\nBBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
-            "BadBlockMgr: dtor\n"}),
+            "BadBlockMgr: dtor\n"},
+        Row{BBMgr_BH200_Broadcom::kId, "BroadCom XOR Remapping", "BBMgr_BH200_Broadcom.cpp",
+            "    BroadCom XOR Remapping        \tID=0x56  FileName=BBMgr_BH200_Broadcom.cpp\n",
+            "BBMgr_BH200_Broadcom: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
