@@ -99,7 +99,8 @@ constexpr Gf10Encoder::Products kGf10Products = Gf10Encoder::MakeProducts(kGf10,
 
 using BbmapEncoder = RsEncoder<10, kBbmapParitySymbols>;
 // (x + alpha) ... (x + alpha^8).
-constexpr BbmapEncoder::Products kBbmapProducts = BbmapEncoder::MakeProducts(kGf10, GeneratorLogs<10, kBbmapParitySymbols>(kGf10, 1));
+constexpr BbmapEncoder::Products kBbmapProducts =
+    BbmapEncoder::MakeProducts(kGf10, GeneratorLogs<10, kBbmapParitySymbols>(kGf10, 1));
 
 // Symbols of `bits` bits, each least significant bit first, as one stream filling the bytes from bit 0.
 template <class SymbolAt>
@@ -129,8 +130,8 @@ void Gf9Parity(const u8* data, u8* out) {
     }
   }
   if (held > 0) encoder.Push(stream);
-  PackLsbFirst(kGf9Parity, kGf9SymbolBits, [&encoder](unsigned j) { return encoder.Coefficient(kGf9Parity - 1 - j); },
-               out);
+  PackLsbFirst(
+      kGf9Parity, kGf9SymbolBits, [&encoder](unsigned j) { return encoder.Coefficient(kGf9Parity - 1 - j); }, out);
   for (unsigned i = 0; i < kGf9ParityBytes; ++i) out[i] = static_cast<u8>(~out[i]);
 }
 
@@ -163,7 +164,8 @@ void shm_gen_ecc520(const u8* src, u8* dst) {
 void BbmapSectorParity(const u8* data, u8* out) {
   BbmapEncoder encoder(kBbmapProducts);
   for (unsigned i = 0; i < kBbmapDataBytes; ++i) encoder.Push(data[i]);
-  PackLsbFirst(kBbmapParitySymbols, 10, [&encoder](unsigned j) { return encoder.Coefficient(j); }, out);
+  PackLsbFirst(
+      kBbmapParitySymbols, 10, [&encoder](unsigned j) { return encoder.Coefficient(j); }, out);
 }
 
 u32 BinaryGaloisField::Order(u32 v) {

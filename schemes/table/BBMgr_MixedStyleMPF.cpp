@@ -34,10 +34,10 @@ constexpr u8 kErased = 0xFF;
 BB_SCHEME_REGISTRATION(MixedStyleMPF, "Mixed style Multiple Partition", "BBMgr_MixedStyleMPF.cpp",
                        BBMgr_MixedStyleMPF::kId, BBMgr_MixedStyleMPF::Construct)
 
-BBMgr_MixedStyleMPF::BBMgr_MixedStyleMPF(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax,
-                                         u32 mainWords, u32 spareWords, FlashProgAPI* api, u8 busBits,
-                                         u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
-                                         u32 devMaxUserSize, u32 bbmarkOffset)
+BBMgr_MixedStyleMPF::BBMgr_MixedStyleMPF(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords,
+                                         u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart,
+                                         u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize,
+                                         u32 bbmarkOffset)
     : BadBlockMgr(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits, dieAvailStart,
                   dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset) {
   ose::dbgprintf("BBMgr_MixedStyleMPF: construct\n");
@@ -80,10 +80,10 @@ void BBMgr_MixedStyleMPF::Initialize() {
       m_disturbBlankCheck = true;
   ose::dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", static_cast<int>(m_BBTablepagesPerBlock),
                  static_cast<int>(m_BBTablepages));
-  PostLine(bbm::Format("BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
-                       (static_cast<int>(m_bbmarkloc) - static_cast<int>(m_mainarea_sz_words)) /
-                           static_cast<int>(m_dev_word_size),
-                       static_cast<unsigned>(m_bbmarkmask)));
+  PostLine(bbm::Format(
+      "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
+      (static_cast<int>(m_bbmarkloc) - static_cast<int>(m_mainarea_sz_words)) / static_cast<int>(m_dev_word_size),
+      static_cast<unsigned>(m_bbmarkmask)));
 }
 
 void BBMgr_MixedStyleMPF::ReadPartition(u32 k) {

@@ -23,8 +23,8 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   };
 
   BBMgr_MixedStyleMPF(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                      FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
-                      u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset);
+                      FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
+                      u32 devMaxUserSize, u32 bbmarkOffset);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
   void Initialize() override;

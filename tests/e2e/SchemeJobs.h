@@ -63,6 +63,18 @@ inline std::vector<u8> ImagePage(const std::vector<u8>& image, u32 pagesPerBlock
   return std::vector<u8>(at, at + pageBytes);
 }
 
+// The blocks a written two-bit bad-block table lists bad (block b in byte b / 4, bit pair 2 (b mod 4); 00 bad,
+// 11 good, nothing else), over `blocks` blocks.
+inline std::set<u32> TwoBitTableListed(const std::vector<u8>& table, u32 blocks) {
+  std::set<u32> listed;
+  for (u32 blk = 0; blk < blocks; ++blk) {
+    const u32 bits = (table[blk / 4] >> (2 * (blk % 4))) & 3u;
+    EXPECT_TRUE(bits == 3 || bits == 0) << "block " << blk;
+    if (bits == 0) listed.insert(blk);
+  }
+  return listed;
+}
+
 // The k-th good block from block 0.
 inline u32 GoodBlock(const std::set<u32>& bad, u32 k) {
   for (u32 phys = 0;; ++phys)

@@ -12,6 +12,7 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "SchemeJobs.h"
 #include "schemes/partition/BBMgr_MPF_BTTS.h"
 #include "schemes/partition/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/partition/BBMgr_SkipMPF_V21.h"
@@ -191,13 +192,7 @@ BlockSet DecodeImxTable(const std::vector<u8>& page, const std::string& pattern)
   ecc::ECC_Skip_iMX51_8BYTE(page.data(), code.data());
   EXPECT_EQ(std::vector<u8>(page.begin() + 520, page.begin() + 528), code);
   EXPECT_TRUE(std::all_of(page.begin() + 528, page.end(), [](u8 b) { return b == 0xFF; }));
-  BlockSet listed;
-  for (u32 blk = 0; blk < 2048; ++blk) {
-    const u32 bits = (page[blk / 4] >> (2 * (blk % 4))) & 3u;
-    EXPECT_TRUE(bits == 3 || bits == 0) << "block " << blk;
-    if (bits == 0) listed.insert(blk);
-  }
-  return listed;
+  return e2e::TwoBitTableListed(page, 2048);
 }
 
 TEST(ImxTableJob, TheLastTwoBlocksHoldEachSocketsTablesAndTheImageLiesOnGoodBlocksFromZero) {

@@ -69,8 +69,8 @@ class MixedStyleTest : public parttest::PartitionRig {
     return h;
   }
   std::vector<u8> ImagePage(u32 blk, u32 page) const {
-    const auto at = host.Image().begin() + static_cast<std::ptrdiff_t>((blk * geometry.pagesPerBlock + page) *
-                                                                       geometry.PageBytes());
+    const auto at = host.Image().begin() +
+                    static_cast<std::ptrdiff_t>((blk * geometry.pagesPerBlock + page) * geometry.PageBytes());
     return std::vector<u8>(at, at + geometry.PageBytes());
   }
   void WithPatternImage() { host.SetImage(rig::PatternImage(geometry, geometry.imgBlocks)); }
@@ -87,7 +87,8 @@ std::vector<u8> ModelMapPage(std::vector<u8> page, const BlockSet& bad, u32 firs
     std::fill_n(sector, 512, 0xFF);
     const u64 from = firstBlock + 2048 * k;
     for (u32 blk : bad)
-      if (blk >= from && blk < from + 2048) sector[(blk - from) / 4] &= static_cast<u8>(~(3u << (2 * ((blk - from) % 4))));
+      if (blk >= from && blk < from + 2048)
+        sector[(blk - from) / 4] &= static_cast<u8>(~(3u << (2 * ((blk - from) % 4))));
     ecc::BbmapSectorParity(sector, sector + 518);
   }
   return page;
@@ -304,7 +305,8 @@ TEST_F(MixedStyleMapPageTest, EachSocketsMapPageListsItsBadBlocksSectorBySector)
   EXPECT_EQ(page[1], 0xF3);
   EXPECT_EQ(std::string(page.begin() + 514, page.begin() + 518), "Bbt0");
   EXPECT_EQ(page[1040], 0x01);
-  EXPECT_TRUE(std::all_of(page.begin() + 2 * kSector, page.begin() + 2 * kSector + 512, [](u8 b) { return b == 0xFF; }));
+  const auto sector2 = page.begin() + 2 * kSector;
+  EXPECT_TRUE(std::all_of(sector2, sector2 + 512, [](u8 b) { return b == 0xFF; }));
 }
 
 TEST_F(MixedStyleMapPageTest, TheReadBackAsksForThePagesOfTheMapPartitionsBlocks) {
