@@ -19,14 +19,18 @@
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
   ROW(Skip_RGB)                  \
+  ROW(GenericMPF)                \
+  ROW(XLoader_Skip)              \
   ROW(Skip_MLC)                  \
   ROW(GBBM22_SMDImageFormat)     \
   ROW(Skip_PRA)                  \
   ROW(Monahans)                  \
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
+  ROW(Marvell)                   \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
+  ROW(NFC_ECC_Multiple_Parition) \
   ROW(Thales_Nav_Skip)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \

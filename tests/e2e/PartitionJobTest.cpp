@@ -9,13 +9,17 @@
 #include "JobRunner.h"
 #include "JobFile.h"
 #include "SchemeJobs.h"
+#include "schemes/partition/BBMgr_GenericMPF.h"
 #include "schemes/partition/BBMgr_HarmanMPF.h"
 #include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_Marvell.h"
+#include "schemes/partition/BBMgr_NFC_ECC_Multiple_Parition.h"
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF_MLC.h"
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
+#include "schemes/partition/BBMgr_XLoader_Skip.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -46,6 +50,15 @@ nandjob::Job QmpJob(u32 id = BBMgr_QualcommMPF::kId, const std::string& prefix =
     job.features[name + "End"] = used ? kPartitions[n - 1].end : 0xFFFFFFFFu;
     job.features[name + "Length"] = used ? kPartitions[n - 1].length : 0;
   }
+  return job;
+}
+
+// The controller's mark on an 8-bit bus sits at spare byte 53 of a large page.
+nandjob::Job LargePageX8Job(u32 id) {
+  nandjob::Job job = QmpJob(id);
+  job.device.busWidth = 8;
+  job.device.mainBytes = 2048;
+  job.device.spareBytes = 64;
   return job;
 }
 
@@ -112,6 +125,12 @@ const SchemeJob kSchemeJobs[] = {
     {"QmpInfinion", [] { return QmpJob(BBMgr_InfinionMPF::kId, "IMP Partition"); }},
     {"QmpBrcmEcc", [] { return QmpJob(BBMgr_QMP_BRCM_ECC::kId); }},
     {"QmpMlc", [] { return QmpJob(BBMgr_SkipMPF_MLC::kId); }},
+    {"Generic", [] { return QmpJob(BBMgr_GenericMPF::kId); }},
+    {"GenericOnLargePages", [] { return LargePageX8Job(BBMgr_GenericMPF::kId); }},
+    {"XLoader", [] { return QmpJob(BBMgr_XLoader_Skip::kId); }},
+    {"Nfc", [] { return QmpJob(BBMgr_NFC_ECC_Multiple_Parition::kId); }},
+    {"NfcOnLargePagesX8", [] { return LargePageX8Job(BBMgr_NFC_ECC_Multiple_Parition::kId); }},
+    {"Marvell", [] { return QmpJob(BBMgr_Marvell::kId); }},
 };
 
 class PartitionSchemeJob : public ::testing::TestWithParam<SchemeJob> {};
@@ -146,6 +165,36 @@ TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetwee
 
 INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSchemeJobs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// DUT 0 comes with block 21 (partition 2) marked in spare bytes 0 and 53 of page 0, the two words the NFC
+// table checks on an 8-bit bus: the scheme finds the block, skips it and has the first two pages of every
+// initial bad block filled with zeros.
+nandjob::Job ControllerMarkJob() {
+  constexpr u32 kMarkedBlock = 21, kMarkByte = 2048 + 53;
+  nandjob::Job job = LargePageX8Job(BBMgr_NFC_ECC_Multiple_Parition::kId);
+  const u32 pageBytes = PageBytes(job);
+  std::vector<u8> dump(std::size_t{kMarkedBlock + 1} * kPages * pageBytes, 0xFF);
+  for (u32 byte : {2048u, kMarkByte}) dump[std::size_t{kMarkedBlock} * kPages * pageBytes + byte] = 0x00;
+  job.sockets[0].contents = e2e::WriteImageFile(dump, "controller_mark.bin");
+  return job;
+}
+
+TEST(NfcPartitionJob, TheControllersMarkIsFoundAndEveryInitialBadBlocksMarkPagesAreZero) {
+  nandjob::Job job = ControllerMarkJob();
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(outcome.sockets[0].badBlocks, std::vector<u32>{21});
+  job.sockets[0].badBlocks = outcome.sockets[0].badBlocks;
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectPartitionLayout(session, job, dut);
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    for (u32 block : job.sockets[dut].badBlocks)
+      for (u32 page : {0u, 1u})
+        EXPECT_EQ(device.ReadPageRaw(block, page), std::vector<u8>(PageBytes(job), 0x00))
+            << "DUT " << dut << " block " << block << " page " << page;
+  }
+}
 
 // An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
 TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {
