@@ -46,6 +46,7 @@
   ROW(SkipLargepage)             \
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
+  ROW(MPF_Uboot)                 \
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
