@@ -228,6 +228,8 @@ class BadBlockMgr {
   struct PartitionArrays;
   struct QmpSettingsForm;
   static const QmpSettingsForm kQmpPartitionSettings;
+  // The same names, refused in the words of the schemes that take each partition's data blocks back in.
+  static const QmpSettingsForm kGenericMpfSettings;
 
   // --- the toolkit: steps that take the scheme they serve, and components a scheme owns; each in its bbm/
   // header. Only schemes use them. ---
@@ -272,8 +274,8 @@ class BadBlockMgr {
     return memory;
   }
 
-  // The mandatory Start, End and Length of table entries 0 to count - 1, each partition checked as it comes
-  // (QmpPartitions.cpp).
+  // The mandatory Start, End and Length of table entries 0 to count - 1, each used partition checked as it
+  // comes (QmpPartitions.cpp).
   void QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form);
   // The unit of the "SMP Partition" Start, End and Length settings.
   enum class SmpUnit {

@@ -84,3 +84,25 @@ void BadBlockMgr::MarkCodeTable::SpecialBBmarkTable(BadBlockMgr& s, const Specia
     SetMarkEntry(s, table, entries, kMarkWord5, code);
   if (offsetInUse) SetMarkEntry(s, table, entries, offset, code);
 }
+
+void BadBlockMgr::MarkCodeTable::FixedTable(const BadBlockMgr& s, const FixedMarkForm& form) {
+  if (!m_codes) FillFixedTable(s, form, Storage(s, form.entries));
+}
+
+void BadBlockMgr::MarkCodeTable::FillFixedTable(const BadBlockMgr& s, const FixedMarkForm& form, u16* table) {
+  const FixedMarkRun* run = nullptr;
+  u16 code = SPMARK_NO_CHECK;
+  if (s.m_dev_data_width == 8) {
+    run = &form.bus8;
+    code = SPMARK_BYTE1_FF_GOOD;
+  } else if (s.m_dev_data_width == 16) {
+    run = &form.bus16;
+    code = SPMARK_WORD_FF_GOOD;
+  } else {
+    s.Fail(ALG_ERR_SETTING, SRC_POS, "device data width specified niether 16 nor 8!?");
+  }
+  std::fill_n(table, form.entries, static_cast<u16>(SPMARK_NO_CHECK));
+  table[0] = code;
+  std::fill_n(table + run->first, run->count, code);
+  table[run->first + run->count] = SPMARK_END;
+}

@@ -29,8 +29,24 @@ class BadBlockMgr::MarkCodeTable {
   static const SpecialBBmarkForm kMarkTablePerSpareByte;
   static const SpecialBBmarkForm kMarkTable64;
 
+  // A table of fixed positions, no mark feature read: the bus's good-mark code (byte 1 on 8 bits, the word on
+  // 16) at word 0 and at `count` words from `first` on, SPMARK_END right behind them, no check elsewhere.
+  struct FixedMarkRun {
+    u32 first;
+    u32 count;
+  };
+  struct FixedMarkForm {
+    u32 entries;
+    FixedMarkRun bus8;
+    FixedMarkRun bus16;
+  };
+
   // In Initialize, once: the table of `form` from the mark features; error 553 for a position it cannot hold.
   void SpecialBBmarkTable(BadBlockMgr& s, const SpecialBBmarkForm& form);
+  // In Initialize, once: the fixed table of `form` in host memory.
+  void FixedTable(const BadBlockMgr& s, const FixedMarkForm& form);
+  // `table` (form.entries codes) for the scheme's bus; error 553 on a bus of neither 8 nor 16 bits.
+  static void FillFixedTable(const BadBlockMgr& s, const FixedMarkForm& form, u16* table);
   // For a scheme that writes its codes itself: `entries` codes, taken once (error 553 without memory).
   u16* Storage(const BadBlockMgr& s, u32 entries);
   // Entry index of the table taken with Storage set to code; error 553 for a position at or past its end mark.

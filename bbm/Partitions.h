@@ -22,10 +22,13 @@ struct BadBlockMgr::PartitionArrays {
   PartitionTable Table(u32 count) const { return {start, end, length, count}; }
 };
 
-// How a scheme of the QMP family names its settings: "<prefix> <N> Start", " End", " Length".
+// How a scheme of the QMP family names its settings ("<prefix> <N> Start", " End", " Length") and words the
+// refusal of a used entry whose Start or data lie outside the device.
 struct BadBlockMgr::QmpSettingsForm {
   const char* prefix;
-  u32 firstNumber;  // N of the first table entry
+  u32 firstNumber;                      // N of the first table entry
+  const char* startInvalid = nullptr;   // null: the text names the partition and its Start
+  const char* lengthInvalid = nullptr;  // null: data past the partition's end are refused as too much data
 };
 
 // A scheme's table of up to N partitions: what the reader fills, the spare tails or gaps the block selection

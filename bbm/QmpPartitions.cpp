@@ -8,10 +8,11 @@
 
 namespace {
 constexpr char kSrcFile[] = "..\\qmppartitions.cpp";
-constexpr u32 kEndNotGiven = 0xFFFFFFFFu;
 }  // namespace
 
 const BadBlockMgr::QmpSettingsForm BadBlockMgr::kQmpPartitionSettings = {"QMP Partition", 1};
+const BadBlockMgr::QmpSettingsForm BadBlockMgr::kGenericMpfSettings = {
+    "QMP Partition", 1, "Partition Start Address is invalid value.", "Partition Length is invalid value."};
 
 void BadBlockMgr::QmpPartitionsRead(const PartitionArrays& parts, u32 count, const QmpSettingsForm& form) {
   if (count > parts.capacity)
@@ -25,12 +26,16 @@ void BadBlockMgr::QmpPartitionsRead(const PartitionArrays& parts, u32 count, con
     SFValueGetPrivate(name("End").c_str(), &parts.end[k], SRC_POS);
     SFValueGetPrivate(name("Length").c_str(), &parts.length[k], SRC_POS);
     parts.blocks[k] = parts.end[k] - parts.start[k] + 1;
-    // An End of the device's block count passes here; the map's assertion catches it.
-    if (parts.end[k] > m_dev_blocks && parts.end[k] != kEndNotGiven)
-      Fail(ALG_ERR_SETTING, SRC_POS, "Partition End Address exceeds device size.");
+    if (parts.start[k] == kPartitionUnused) continue;
+    // The maps hold m_dev_blocks entries: an End on the block count would map past them.
+    if (parts.end[k] >= m_dev_blocks) Fail(ALG_ERR_SETTING, SRC_POS, "Partition End Address exceeds device size.");
     // The block selection walks every block below a Start: one outside the device is refused first.
-    if (parts.start[k] >= m_dev_blocks && parts.start[k] != kPartitionUnused)
+    if (parts.start[k] >= m_dev_blocks) {
+      if (form.startInvalid != nullptr) Fail(ALG_ERR_SETTING, SRC_POS, form.startInvalid);
       FailF(ALG_ERR_SETTING, SRC_POS, "Partition %u Start Address %u exceeds device size.", number, parts.start[k]);
+    }
+    if (form.lengthInvalid != nullptr && u64{parts.start[k]} + parts.length[k] > m_dev_blocks)
+      Fail(ALG_ERR_SETTING, SRC_POS, form.lengthInvalid);
     PartitionFitCheck(parts.Table(count), k, number);
   }
 }

@@ -21,6 +21,8 @@
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
   ROW(Skip_RGB)                  \
+  ROW(GenericMPF)                \
+  ROW(XLoader_Skip)              \
   ROW(QualcommMPF_21)            \
   ROW(Skip_MLC)                  \
   ROW(GBBM22_SMDImageFormat)     \
@@ -28,8 +30,10 @@
   ROW(Monahans)                  \
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
+  ROW(Marvell)                   \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
+  ROW(NFC_ECC_Multiple_Parition) \
   ROW(Thales_Nav_Skip)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \
@@ -48,6 +52,7 @@
   ROW(BH200_Broadcom)            \
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
+  ROW(MPF_Uboot)                 \
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \

@@ -35,7 +35,21 @@ void BadBlockMgr::Selection::DisableOutside(const BadBlockMgr& s, const Partitio
   }
 }
 
-void BadBlockMgr::Selection::DisableGapsDescending(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps) {
+void BadBlockMgr::Selection::DisableAllBlocks(const BadBlockMgr& s) {
+  for (u32 blk = 0; blk < s.m_dev_blocks; ++blk) s.m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, blk, 0);
+}
+
+void BadBlockMgr::Selection::EnableDataBlocks(const BadBlockMgr& s, const PartitionTable& parts) {
+  for (u32 j = 0; j < parts.count; ++j) {
+    if (parts.start[j] == kPartitionUnused) continue;
+    const u64 dataEnd = u64{parts.start[j]} + parts.length[j];
+    for (u64 blk = parts.start[j]; blk < dataEnd; ++blk)
+      s.m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, static_cast<u32>(blk), 1);
+  }
+}
+
+void BadBlockMgr::Selection::DisableGapsDescending(const BadBlockMgr& s, const PartitionTable& parts, u32* gaps,
+                                                   RunEnd end) {
   const auto used = [&parts](u32 j) { return parts.start[j] != kPartitionUnused; };
   const auto dataEnd = [&parts](u32 j) { return u64{parts.start[j]} + parts.length[j]; };
   for (u32 k = parts.count; k-- > 0;) {
@@ -53,19 +67,24 @@ void BadBlockMgr::Selection::DisableGapsDescending(const BadBlockMgr& s, const P
     }
     if (gaps != nullptr) gaps[k] = endExclusive > lowest ? static_cast<u32>(endExclusive - lowest) : 0;
     DisableBlocks(s, lowest, endExclusive);
-    s.m_FlashProgAPI_p->BlockEnableCommit();
+    if (end == RunEnd::Committed) s.m_FlashProgAPI_p->BlockEnableCommit();
   }
 }
 
 void BadBlockMgr::Selection::DisableUnusedBlocks(const BadBlockMgr& s, const PartitionTable& parts,
-                                                 UnusedBlockOrder order, u32* gaps) {
+                                                 UnusedBlockOrder order, u32* gaps, RunEnd end) {
   if (order == UnusedBlockOrder::GapsDescending) {
-    DisableGapsDescending(s, parts, gaps);
+    DisableGapsDescending(s, parts, gaps, end);
     return;
   }
-  DisableTails(s, parts, gaps);
-  if (order == UnusedBlockOrder::TailsThenOutside) DisableOutside(s, parts);
-  s.m_FlashProgAPI_p->BlockEnableCommit();
+  if (order == UnusedBlockOrder::DataOnly) {
+    DisableAllBlocks(s);
+    EnableDataBlocks(s, parts);
+  } else {
+    DisableTails(s, parts, gaps);
+    if (order == UnusedBlockOrder::TailsThenOutside) DisableOutside(s, parts);
+  }
+  if (end == RunEnd::Committed) s.m_FlashProgAPI_p->BlockEnableCommit();
 }
 
 void BadBlockMgr::Selection::DisableNonDataAscending(const BadBlockMgr& s, const PartitionTable& parts,

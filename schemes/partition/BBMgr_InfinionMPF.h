@@ -11,7 +11,5 @@ class BBMgr_InfinionMPF : public QmpPartitionScheme<BBMgr_InfinionMPF> {
   ~BBMgr_InfinionMPF() override;
 
   static const QmpSettingsForm& SettingsForm();
-  // No mark feature is read; error 553 on a bus of neither 8 nor 16 bits.
-  void BuildMarkTable();
   bool HasSpecialBBmark() override;
 };

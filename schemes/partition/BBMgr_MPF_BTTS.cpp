@@ -6,6 +6,7 @@
 #include "bbm/BbmText.h"
 #include "bbm/PageData.h"
 #include "bbm/SchemeRegistration.h"
+#include "bbm/Selection.h"
 #include "bbm/WorkSpace.h"
 #include "ecc/Bch13.h"
 #include "ecc/Crc.h"
@@ -35,7 +36,7 @@ BadBlockMgr* BBMgr_MPF_BTTS::Construct(BB_SCHEME_PARAMS* params) { return Constr
 
 void BBMgr_MPF_BTTS::Initialize() {
   BadBlockMgr::Initialize();
-  QmpPartitionsRead(m_parts.Arrays(), kPartitions, kQmpPartitionSettings);
+  QmpPartitionsRead(m_parts.Arrays(), kPartitions, kGenericMpfSettings);
   m_parts.count = kPartitions;
   ReadAttributes();
   GeometryCheck();
@@ -62,18 +63,10 @@ void BBMgr_MPF_BTTS::GeometryCheck() const {
 }
 
 void BBMgr_MPF_BTTS::SelectBlocks() const {
-  FlashProgAPI& host = *m_FlashProgAPI_p;
-  for (u32 blk = 0; blk < m_dev_blocks; ++blk) host.BlockEnableSet(BLOCK_OP_PROGRAM, blk, 0);
-  host.BlockEnableSet(BLOCK_OP_PROGRAM, 0, 1);
-  for (u32 k = 0; k < kPartitions; ++k) {
-    const u32 start = m_parts.start[k];
-    // The reader refused every Start outside the device.
-    if (start == kPartitionUnused) continue;
-    const u64 dataEnd = u64{start} + m_parts.length[k];
-    if (dataEnd > m_dev_blocks) Fail(ALG_ERR_SETTING, SRC_POS, "Partition Length is invalid value.");
-    for (u64 blk = start; blk < dataEnd; ++blk) host.BlockEnableSet(BLOCK_OP_PROGRAM, static_cast<u32>(blk), 1);
-  }
-  host.BlockEnableCommit();
+  Selection::DisableAllBlocks(*this);
+  m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, 0, 1);
+  Selection::EnableDataBlocks(*this, m_parts.Table());
+  m_FlashProgAPI_p->BlockEnableCommit();
 }
 
 void BBMgr_MPF_BTTS::MapBlocks() {

@@ -9,10 +9,14 @@
 #include "bbm/Partitions.h"
 #include "bbm/Selection.h"
 
+// A scheme's own mark-code table comes from the mark features (mark) or is fixed (fixedMark); with neither
+// the default mark checks stand.
 struct PartitionSchemeForm {
   BadBlockMgr::Selection::UnusedBlockOrder order;
-  const BadBlockMgr::MarkCodeTable::SpecialBBmarkForm* mark;  // null: the default mark checks
+  const BadBlockMgr::MarkCodeTable::SpecialBBmarkForm* mark;
   const char* notEnoughFormat;  // partition, shown socket
+  const BadBlockMgr::MarkCodeTable::FixedMarkForm* fixedMark = nullptr;
+  BadBlockMgr::Selection::RunEnd selectionEnd = BadBlockMgr::Selection::RunEnd::Committed;
 };
 
 // Scheme has a public `static const PartitionSchemeForm kForm` and a public `u32 ReadPartitions()` that
@@ -34,7 +38,8 @@ class PartitionSkipScheme : public Base {
     static_cast<Scheme*>(this)->BuildMarkTable();
   }
   void SelectBlocks() {
-    BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap);
+    BadBlockMgr::Selection::DisableUnusedBlocks(*this, m_parts.Table(), Scheme::kForm.order, m_parts.gap,
+                                                Scheme::kForm.selectionEnd);
   }
   void BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) override { m_maps.Translate(*this, logBlk, phys); }
   // Every device block is a logical block; the block selection decides which are programmed.
@@ -44,14 +49,13 @@ class PartitionSkipScheme : public Base {
     static_cast<Scheme*>(this)->MapBlocks();
     return false;
   }
-  bool HasSpecialBBmark() override { return Scheme::kForm.mark != nullptr; }
-  u16* GetSpecialBBmark() override {
-    return Scheme::kForm.mark != nullptr ? m_mark.Codes() : BadBlockMgr::GetSpecialBBmark();
-  }
+  bool HasSpecialBBmark() override { return HasOwnMarkTable(); }
+  u16* GetSpecialBBmark() override { return HasOwnMarkTable() ? m_mark.Codes() : BadBlockMgr::GetSpecialBBmark(); }
 
   // A scheme whose table is not one of the forms brings its own BuildMarkTable.
   void BuildMarkTable() {
     if (Scheme::kForm.mark != nullptr) m_mark.SpecialBBmarkTable(*this, *Scheme::kForm.mark);
+    if (Scheme::kForm.fixedMark != nullptr) m_mark.FixedTable(*this, *Scheme::kForm.fixedMark);
   }
 
   // lists: each socket's bad blocks in the order the partitions are given in (null: the scheme's lists).
@@ -61,6 +65,8 @@ class PartitionSkipScheme : public Base {
   }
 
  protected:
+  static bool HasOwnMarkTable() { return Scheme::kForm.mark != nullptr || Scheme::kForm.fixedMark != nullptr; }
+
   BadBlockMgr::PartitionSettings<N> m_parts;
   BadBlockMgr::PartitionMaps m_maps;
   BadBlockMgr::MarkCodeTable m_mark;

@@ -2,6 +2,7 @@
 // devices must hold each partition's data on its good blocks from the partition's start, nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -9,13 +10,19 @@
 #include "JobRunner.h"
 #include "JobFile.h"
 #include "SchemeJobs.h"
+#include "ecc/ReedSolomon.h"
+#include "schemes/partition/BBMgr_GenericMPF.h"
 #include "schemes/partition/BBMgr_HarmanMPF.h"
 #include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_MPF_Uboot.h"
+#include "schemes/partition/BBMgr_Marvell.h"
+#include "schemes/partition/BBMgr_NFC_ECC_Multiple_Parition.h"
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF.h"
 #include "schemes/partition/BBMgr_SkipMPF_MLC.h"
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
+#include "schemes/partition/BBMgr_XLoader_Skip.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -49,6 +56,15 @@ nandjob::Job QmpJob(u32 id = BBMgr_QualcommMPF::kId, const std::string& prefix =
   return job;
 }
 
+// The controller's mark on an 8-bit bus sits at spare byte 53 of a large page.
+nandjob::Job LargePageX8Job(u32 id) {
+  nandjob::Job job = QmpJob(id);
+  job.device.busWidth = 8;
+  job.device.mainBytes = 2048;
+  job.device.spareBytes = 64;
+  return job;
+}
+
 nandjob::Job SmpJob() {
   nandjob::Job job = PartitionJob();
   job.features["Bad block handling type"] = BBMgr_SkipMPF::kId;
@@ -69,7 +85,9 @@ std::vector<u8> ImagePage(const nandjob::Job& job, const std::vector<u8>& image,
   return std::vector<u8>(at, at + PageBytes(job));
 }
 
-void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut) {
+// Blocks in `alsoWritten` (tables of the scheme's own) may hold pages as well.
+void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut,
+                           const std::set<u32>& alsoWritten = {}) {
   const std::vector<u8>& image = session.programmer().host().Image();
   const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
   sim::NandPackage& device = *session.programmer().Device(dut);
@@ -86,7 +104,7 @@ void ExpectPartitionLayout(nandjob::JobSession& session, const nandjob::Job& job
     }
   }
   for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0 || alsoWritten.count(page.block) != 0)
         << "DUT " << dut << " wrote block " << page.block << " outside the partitions' data";
 }
 
@@ -112,6 +130,12 @@ const SchemeJob kSchemeJobs[] = {
     {"QmpInfinion", [] { return QmpJob(BBMgr_InfinionMPF::kId, "IMP Partition"); }},
     {"QmpBrcmEcc", [] { return QmpJob(BBMgr_QMP_BRCM_ECC::kId); }},
     {"QmpMlc", [] { return QmpJob(BBMgr_SkipMPF_MLC::kId); }},
+    {"Generic", [] { return QmpJob(BBMgr_GenericMPF::kId); }},
+    {"GenericOnLargePages", [] { return LargePageX8Job(BBMgr_GenericMPF::kId); }},
+    {"XLoader", [] { return QmpJob(BBMgr_XLoader_Skip::kId); }},
+    {"Nfc", [] { return QmpJob(BBMgr_NFC_ECC_Multiple_Parition::kId); }},
+    {"NfcOnLargePagesX8", [] { return LargePageX8Job(BBMgr_NFC_ECC_Multiple_Parition::kId); }},
+    {"Marvell", [] { return QmpJob(BBMgr_Marvell::kId); }},
 };
 
 class PartitionSchemeJob : public ::testing::TestWithParam<SchemeJob> {};
@@ -146,6 +170,98 @@ TEST_P(PartitionSchemeJob, AReadBringsBackTheMastersPartitionsAndTheBlocksBetwee
 
 INSTANTIATE_TEST_SUITE_P(Families, PartitionSchemeJob, ::testing::ValuesIn(kSchemeJobs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// DUT 0 comes with block 21 (partition 2) marked in spare bytes 0 and 53 of page 0, the two words the NFC
+// table checks on an 8-bit bus: the scheme finds the block, skips it and has the first two pages of every
+// initial bad block filled with zeros.
+nandjob::Job ControllerMarkJob() {
+  constexpr u32 kMarkedBlock = 21, kMarkByte = 2048 + 53;
+  nandjob::Job job = LargePageX8Job(BBMgr_NFC_ECC_Multiple_Parition::kId);
+  const u32 pageBytes = PageBytes(job);
+  std::vector<u8> dump(std::size_t{kMarkedBlock + 1} * kPages * pageBytes, 0xFF);
+  for (u32 byte : {2048u, kMarkByte}) dump[std::size_t{kMarkedBlock} * kPages * pageBytes + byte] = 0x00;
+  job.sockets[0].contents = e2e::WriteImageFile(dump, "controller_mark.bin");
+  return job;
+}
+
+TEST(NfcPartitionJob, TheControllersMarkIsFoundAndEveryInitialBadBlocksMarkPagesAreZero) {
+  nandjob::Job job = ControllerMarkJob();
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_EQ(outcome.sockets[0].badBlocks, std::vector<u32>{21});
+  job.sockets[0].badBlocks = outcome.sockets[0].badBlocks;
+  for (int dut = 0; dut < 4; ++dut) {
+    ExpectPartitionLayout(session, job, dut);
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    for (u32 block : job.sockets[dut].badBlocks)
+      for (u32 page : {0u, 1u})
+        EXPECT_EQ(device.ReadPageRaw(block, page), std::vector<u8>(PageBytes(job), 0x00))
+            << "DUT " << dut << " block " << block << " page " << page;
+  }
+}
+
+// The boot loader's tables in page 0 of blocks 63 ("Bbt0") and 62 ("1tbB"), read back in the controller's
+// order: chunk c holds main sector c, then its 16 spare bytes, the last nine of them the sector's parity.
+void ExpectUbootTables(sim::NandPackage& device, const std::set<u32>& bad, const std::string& what) {
+  constexpr u32 kChunk = 528, kPageBytes2K = 2048 + 64;
+  for (const auto& table : {std::make_pair(63u, std::string("Bbt0")), std::make_pair(62u, std::string("1tbB"))}) {
+    const std::vector<u8> page = device.ReadPageRaw(table.first, 0);
+    std::vector<u8> main(2048), spare(64);
+    for (u32 p = 0; p < kPageBytes2K; ++p) {
+      const u32 c = p / kChunk, q = p % kChunk;
+      (q < 512 ? main[512 * c + q] : spare[16 * c + q - 512]) = page[p];
+    }
+    EXPECT_EQ(std::string(spare.begin(), spare.begin() + 4), table.second) << what;
+    EXPECT_EQ(spare[4], 0x00) << what;
+    for (u32 blk = 0; blk < kBlocks; ++blk)
+      EXPECT_EQ((main[blk / 4] >> (2 * (blk % 4))) & 3, bad.count(blk) != 0 ? 0 : 3) << what << " block " << blk;
+    EXPECT_TRUE(std::all_of(main.begin() + kBlocks / 4, main.end(), [](u8 b) { return b == 0xFF; })) << what;
+    for (u32 c = 0; c < 4; ++c) {
+      std::vector<u8> recomputed(page.begin() + c * kChunk, page.begin() + (c + 1) * kChunk);
+      ecc::calc_ecc(recomputed.data(), recomputed.data() + 512);
+      EXPECT_TRUE(std::equal(recomputed.begin(), recomputed.end(), page.begin() + c * kChunk))
+          << what << " sector " << c;
+    }
+    for (u32 p = 1; p < kPages; ++p)
+      EXPECT_TRUE(device.IsPageErased(table.first, p) ||
+                  device.ReadPageRaw(table.first, p) == std::vector<u8>(kPageBytes2K, 0xFF))
+          << what << " page " << p;
+  }
+}
+
+// With the scheme's detection, the controllers' marks: the factory marks of the simulated devices fill the
+// three bytes the detection reads.
+TEST(UbootPartitionJob, EachSocketHoldsThePartitionsAndATableOfTheBadBlocksItsDetectionFound) {
+  nandjob::Job job = LargePageX8Job(BBMgr_MPF_Uboot::kId);
+  job.features["bad block detection"] = 1;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "BBM Use BBMARK_PAGECHECK BB mark style"),
+            outcome.eventLog.end());
+  for (int dut = 0; dut < 4; ++dut) {
+    const std::string what = "DUT " + std::to_string(dut);
+    EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks) << what;
+    ExpectPartitionLayout(session, job, dut, {62, 63});
+    ExpectUbootTables(*session.programmer().Device(dut),
+                      std::set<u32>(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end()), what);
+  }
+}
+
+TEST(UbootPartitionJob, ABadBlockInTheTableAreaFailsItsSocket) {
+  nandjob::Job job = LargePageX8Job(BBMgr_MPF_Uboot::kId);
+  job.sockets[1].badBlocks.push_back(61);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
+                      "Device failed due to bad block in table area: skt:1 blkNum:61"),
+            outcome.eventLog.end());
+  ASSERT_FALSE(outcome.sockets[1].failures.empty());
+  EXPECT_TRUE(outcome.sockets[0].failures.empty());
+  ExpectPartitionLayout(session, job, 0, {62, 63});
+}
 
 // An image with an all-ones page in partition 1 and one that differs from all ones in its last byte only.
 TEST(MlcPartitionJob, AnAllOnesPageIsLeftErasedOnEverySocketAndVerifies) {

@@ -1,6 +1,7 @@
 // The shared partition readers as the later partition schemes use them: other table sizes and names.
 #include <gtest/gtest.h>
 
+#include "PartitionLayout.h"
 #include "SchemeRig.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/Partitions.h"
@@ -43,10 +44,30 @@ TEST_F(PartitionSettingsTest, QmpNamesFollowTheFormsPrefixAndFirstNumber) {
 
 TEST_F(PartitionSettingsTest, AQmpStartOutsideTheDeviceIsRefusedBeforeAnyBlockIsSelected) {
   host.SetFeature("QMP Partition 1 Start", 0x7FFFFFFF);
-  host.SetFeature("QMP Partition 1 End", 0xFFFFFFFF);
+  host.SetFeature("QMP Partition 1 End", 10);
   host.SetFeature("QMP Partition 1 Length", 1);
   EXPECT_HOST_ERROR(probe->QmpPartitionsRead(probe->Arrays(), 1, BadBlockMgr::kQmpPartitionSettings), ALG_ERR_SETTING,
                     "Partition 1 Start Address 2147483647 exceeds device size.");
+}
+
+// A used entry's End must name a device block: the maps hold one entry per block.
+TEST_F(PartitionSettingsTest, AUsedQmpEntrysEndOnOrPastTheBlockCountIsRefused) {
+  for (u32 end : {geometry.devBlocks, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(end);
+    parttest::SetQmpPartitions(host, {{0, end, 1}});
+    EXPECT_HOST_ERROR(probe->QmpPartitionsRead(probe->Arrays(), 1, BadBlockMgr::kQmpPartitionSettings), ALG_ERR_SETTING,
+                      "Partition End Address exceeds device size.");
+  }
+}
+
+TEST_F(PartitionSettingsTest, AnUnusedQmpEntrysValuesTakeNoPartInTheRangeTests) {
+  parttest::SetQmpPartitions(host, {{0, 9, 4}});
+  host.SetFeature("QMP Partition 2 End", 5000);
+  host.SetFeature("QMP Partition 2 Length", 0xFFFFFFFF);
+  for (const BadBlockMgr::QmpSettingsForm* form :
+       {&BadBlockMgr::kQmpPartitionSettings, &BadBlockMgr::kGenericMpfSettings})
+    probe->QmpPartitionsRead(probe->Arrays(), 2, *form);
+  EXPECT_EQ(probe->end[1], 5000u);
 }
 
 TEST_F(PartitionSettingsTest, NoReaderWritesPastTheSchemesTable) {

@@ -8,12 +8,16 @@
 
 #include "PartitionLayout.h"
 #include "bbm/BbmTestUtil.h"
+#include "schemes/partition/BBMgr_GenericMPF.h"
 #include "schemes/partition/BBMgr_HarmanMPF.h"
 #include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_Marvell.h"
+#include "schemes/partition/BBMgr_NFC_ECC_Multiple_Parition.h"
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 #include "schemes/partition/BBMgr_QMP_spBBM.h"
 #include "schemes/partition/BBMgr_SkipMPF_MLC.h"
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
+#include "schemes/partition/BBMgr_XLoader_Skip.h"
 
 namespace {
 using bbmtest::HasLine;
@@ -26,6 +30,8 @@ struct Variant {
   u32 id;
   const std::type_info& type;
   const char* displayName;
+  const char* fileName;
+  const char* listingLine;
   const char* settingsPrefix;
   const char* notEnoughLine;  // partition 1 short on DUT 0
   const char* dtorTrace;
@@ -33,17 +39,35 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"Omap", BBMgr_Skip_MPF_OMAP::kId, typeid(BBMgr_Skip_MPF_OMAP), "Qualcomm Multiple Partition style",
-     "QMP Partition", "Not enough blocks in partition 0 on SKT 4 \n",
-     "BBMgr_Skip_MPF_OMAP: dtor\nBBMgr_Qualcomm: dtor\n"},
-    {"Harman", BBMgr_HarmanMPF::kId, typeid(BBMgr_HarmanMPF), "Harman Multiple Partition style", "QMP Partition",
+     "BBMgr_Skip_MPF_OMAP.cpp", "    Qualcomm Multiple Partition style\tID=0xD9  FileName=BBMgr_Skip_MPF_OMAP.cpp\n",
+     "QMP Partition", "Not enough blocks in partition 0 on SKT 4 \n", "BBMgr_Skip_MPF_OMAP: dtor\nBBMgr_Qualcomm: dtor\n"},
+    {"Harman", BBMgr_HarmanMPF::kId, typeid(BBMgr_HarmanMPF), "Harman Multiple Partition style", "BBMgr_HarmanMPF.cpp",
+     "    Harman Multiple Partition style\tID=0xBE  FileName=BBMgr_HarmanMPF.cpp \n", "QMP Partition",
      "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_HarmanMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
     {"Infinion", BBMgr_InfinionMPF::kId, typeid(BBMgr_InfinionMPF), "Infinion Multiple Partitions style",
+     "BBMgr_InfinionMPF.cpp", "    Infinion Multiple Partitions style\tID=0x88  FileName=BBMgr_InfinionMPF.cpp\n",
      "IMP Partition", "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_InfinionMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
-    {"BrcmEcc", BBMgr_QMP_BRCM_ECC::kId, typeid(BBMgr_QMP_BRCM_ECC), "QMP with BRCM ECC", "QMP Partition",
+    {"BrcmEcc", BBMgr_QMP_BRCM_ECC::kId, typeid(BBMgr_QMP_BRCM_ECC), "QMP with BRCM ECC", "BBMgr_QMP_BRCM_ECC.cpp",
+     "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n", "QMP Partition",
      "Not enough blocks in partition 0 on SKT 4 \n",
      "BBMgr_QMP_BRCM_ECC Destruct()\nBBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
-    {"Mlc", BBMgr_SkipMPF_MLC::kId, typeid(BBMgr_SkipMPF_MLC), "Multiple Parition Skip for MLC", "QMP Partition",
+    {"Mlc", BBMgr_SkipMPF_MLC::kId, typeid(BBMgr_SkipMPF_MLC), "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC.cpp",
+     "    Multiple Parition Skip for MLC\tID=0x99  FileName=BBMgr_SkipMPF_MLC.cpp\n", "QMP Partition",
      "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_SkipMPF_MLC: dtor\nBBMgr_Qualcomm: dtor\n"},
+    {"Generic", BBMgr_GenericMPF::kId, typeid(BBMgr_GenericMPF), "Generic Multiple Partition", "BBMgr_GenericMPF.cpp",
+     "    Generic Multiple Partition    \tID=0x74  FileName=BBMgr_GenericMPF.cpp\n", "QMP Partition",
+     "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_GenericMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
+    // Its constructor and destructor are the generic scheme's.
+    {"XLoader", BBMgr_XLoader_Skip::kId, typeid(BBMgr_XLoader_Skip), "X-Loader Skip", "BBMgr_XLoader_Skip.cpp",
+     "    X-Loader Skip                 \tID=0x72  FileName=BBMgr_XLoader_Skip.cpp\n", "QMP Partition",
+     "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_GenericMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
+    {"Nfc", BBMgr_NFC_ECC_Multiple_Parition::kId, typeid(BBMgr_NFC_ECC_Multiple_Parition), "NFC MPF",
+     "BBMgr_NFC_ECC_Multiple_Parition.cpp",
+     "    NFC MPF                       \tID=0x81  FileName=BBMgr_NFC_ECC_Multiple_Parition.cpp\n", "QMP Partition",
+     "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_GenericMPF: dtor\nBBMgr_Qualcomm: dtor\n"},
+    {"Marvell", BBMgr_Marvell::kId, typeid(BBMgr_Marvell), "Marvell File System", "BBMgr_Marvell.cpp",
+     "    Marvell File System           \tID=0x69  FileName=BBMgr_Marvell.cpp   \n", "QMP Partition",
+     "Not enough blocks in partition 0 on DUT4 \n", "BBMgr_Marvell: dtor\nBBMgr_Qualcomm: dtor\n"},
 };
 
 class QmpVariantTest : public parttest::PartitionRig, public ::testing::WithParamInterface<Variant> {
@@ -54,6 +78,7 @@ class QmpVariantTest : public parttest::PartitionRig, public ::testing::WithPara
 };
 
 TEST_P(QmpVariantTest, ItsIdentifierBuildsItsClassUnderItsName) {
+  rig::ExpectRegisteredAs(GetParam().id, GetParam().displayName, GetParam().fileName, GetParam().listingLine);
   SetPartitions(parts);
   Build(GetParam().id);
   EXPECT_EQ(typeid(*scheme), GetParam().type);
@@ -135,6 +160,11 @@ std::vector<TableCase> TableCases() {
       {"MlcSmallPage", BBMgr_SkipMPF_MLC::kId, 8, 512, 16, Table(64, {{0, byte1}, {5, byte1}})},
       {"InfinionX8", BBMgr_InfinionMPF::kId, 8, 2048, 64, Table(55, {{0, byte1}, {52, byte1}, {53, byte1}})},
       {"InfinionX16", BBMgr_InfinionMPF::kId, 16, 1024, 32, Table(29, {{0, word}, {26, word}, {27, word}})},
+      {"GenericX8", BBMgr_GenericMPF::kId, 8, 512, 16, Table(7, {{0, byte1}, {5, byte1}})},
+      {"GenericX16", BBMgr_GenericMPF::kId, 16, 256, 8, Table(7, {{0, word}, {5, word}})},
+      {"MarvellOnEveryPageSize", BBMgr_Marvell::kId, 8, 2048, 64, Table(7, {{0, byte1}, {5, byte1}})},
+      {"NfcX8", BBMgr_NFC_ECC_Multiple_Parition::kId, 8, 2048, 64, Table(55, {{0, byte1}, {53, byte1}})},
+      {"NfcX16", BBMgr_NFC_ECC_Multiple_Parition::kId, 16, 1024, 32, Table(7, {{0, word}, {5, word}})},
   };
 }
 

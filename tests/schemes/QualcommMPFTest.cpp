@@ -105,10 +105,11 @@ TEST_F(QualcommMPFTest, TheDefaultChecksDecideTheResultAndKeepTheOldMaps) {
 
 // --- settings ---
 
-TEST_F(QualcommMPFTest, AnEndAtTheDeviceSizePassesInitializeAndFailsTheMap) {
+TEST_F(QualcommMPFTest, AnEndAtTheDeviceSizeIsRefusedBeforeAnyBlockIsSelected) {
   SetPartitions({{2, 64, 9}});
-  Build(BBMgr_QualcommMPF::kId);
-  EXPECT_HOST_ERROR(PowerUp({}), ALG_ERR_ASSERT, "assert failed: endPart<m_dev_blocks");
+  Construct(BBMgr_QualcommMPF::kId);
+  EXPECT_HOST_ERROR(scheme->Initialize(), ALG_ERR_SETTING, "Partition End Address exceeds device size.");
+  EXPECT_TRUE(host.BlockEnableChanges(BLOCK_OP_PROGRAM).empty());
 }
 
 TEST_F(QualcommMPFTest, ALogicalBlockPastTheMapsIsAnAddressError) {
