@@ -227,26 +227,7 @@ TEST_F(XsrPiaTest, SettingsTheSchemesCannotUseAreRefused) {
 }
 
 TEST_F(XsrPiaTest, PageGeometriesWithoutStructurePagesAreRefusedAtPowerUp) {
-  struct Case {
-    u32 mainWords, spareWords;
-    u8 busWidth;
-    std::string message;
-  };
-  const Case cases[] = {
-      {256, 8, 8, "Under development."},
-      {1024, 32, 8, "Not defined spare area."},
-      {2048, 64, 16, "Not defined spare area."},
-  };
-  for (u32 id : {kPia, kAdi})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.message);
-      geometry.mainWords = c.mainWords;
-      geometry.spareWords = c.spareWords;
-      geometry.busWidth = c.busWidth;
-      Build(id);
-      EXPECT_HOST_ERROR(PowerUp({}), ALG_ERR_CONFIG, c.message);
-      Rebuild();
-    }
+  for (u32 id : {kPia, kAdi}) ExpectGeometriesRefused(id, gbbm2test::SixBlockGeometryRefusals());
 }
 
 TEST_F(XsrPiaTest, ThePiaStructureBlocksOnEachDeviceMatchTheModel) {
