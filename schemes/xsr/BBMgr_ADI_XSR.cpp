@@ -1,6 +1,7 @@
 #include "schemes/xsr/BBMgr_ADI_XSR.h"
 
 #include <algorithm>
+#include <string>
 
 #include "bbm/BbmText.h"
 #include "bbm/SchemeChecks.h"
@@ -35,10 +36,11 @@ void BBMgr_ADI_XSR::Initialize() {
   SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, SCHEME_POS);
   SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, SCHEME_POS);
   SFValueGetPrivate("BootCode SizeBlock", &m_dwBootLoaderBlks, SCHEME_POS);
-  m_FlashProgAPI_p->EvtLogPost(bbm::Format("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d",
-                                           static_cast<int>(m_usRBAStartNo), static_cast<int>(m_usRBABlkAmount),
-                                           static_cast<int>(m_dwBootLoaderBlks))
-                                   .c_str());
+  // Large values, not yet checked, may take the line past an event-log line.
+  const std::string areas = bbm::Format("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d",
+                                        static_cast<int>(m_usRBAStartNo), static_cast<int>(m_usRBABlkAmount),
+                                        static_cast<int>(m_dwBootLoaderBlks));
+  MgrLogMsg(areas.c_str(), static_cast<int>(areas.size()));
   PostUnlockedStart();
   AreasCheck();
   m_LockedAreaStartBlk = kBootAreaBlocks;

@@ -165,28 +165,7 @@ TEST_F(Gbbm22Test, PagesPastTheBlockAreRefused) {
 }
 
 TEST_F(Gbbm22Test, PageGeometriesWithoutStructurePagesAreRefusedAtPowerUp) {
-  struct Case {
-    u32 mainWords, spareWords;
-    u8 busWidth;
-    std::string message;
-  };
-  const Case cases[] = {
-      {256, 8, 8, "Under development."},
-      {1024, 32, 8, "Not defined spare area."},
-      {2048, 64, 16, "Not defined spare area."},
-      {512, 8, 8, "Spare area of 8 bytes cannot hold the 16 bytes of the structure pages"},
-      {2048, 32, 8, "Spare area of 32 bytes cannot hold the 64 bytes of the structure pages"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    geometry.mainWords = c.mainWords;
-    geometry.spareWords = c.spareWords;
-    geometry.busWidth = c.busWidth;
-    Build(BBMgr_GBBM22_SMDImageFormat::kId);
-    EXPECT_HOST_ERROR(PowerUp({}), ALG_ERR_CONFIG, c.message);
-    scheme->DeleteObj();
-    scheme = nullptr;
-  }
+  ExpectGeometriesRefused(BBMgr_GBBM22_SMDImageFormat::kId, gbbm2test::SixBlockGeometryRefusals());
 }
 
 TEST_F(Gbbm22Test, TheEpiaPageTakesTheTextsUpToTheirFieldOn2048BytePages) {

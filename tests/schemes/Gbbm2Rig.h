@@ -16,6 +16,24 @@ struct SixBlockPages {
   Bytes upcb, lpcb, partition, ubmp, lbmp;
 };
 
+// A page geometry and the error 552 text a scheme's structure pages end in on it.
+struct GeometryRefusal {
+  u32 mainWords, spareWords;
+  u8 busWidth;
+  std::string message;
+};
+
+// The geometries no six-block scheme has structure pages for.
+inline std::vector<GeometryRefusal> SixBlockGeometryRefusals() {
+  return {
+      {256, 8, 8, "Under development."},
+      {1024, 32, 8, "Not defined spare area."},
+      {2048, 64, 16, "Not defined spare area."},
+      {512, 8, 8, "Spare area of 8 bytes cannot hold the 16 bytes of the structure pages"},
+      {2048, 32, 8, "Spare area of 32 bytes cannot hold the 64 bytes of the structure pages"},
+  };
+}
+
 class Gbbm2Rig : public rig::SchemeRig {
  protected:
   // A 64-block device of 512-byte pages: the reserved area 56-63, the unlocked area from 20.
@@ -46,6 +64,19 @@ class Gbbm2Rig : public rig::SchemeRig {
     return {main,     geometry.spareWords * geometry.WordBytes(), geometry.pagesPerBlock, geometry.devBlocks, rba,
             swap,     small,
             main == 2048};
+  }
+  // Scheme id on each geometry: the power-up ends with error 552 and the geometry's text.
+  void ExpectGeometriesRefused(u32 id, const std::vector<GeometryRefusal>& cases) {
+    for (const GeometryRefusal& c : cases) {
+      SCOPED_TRACE(c.message);
+      geometry.mainWords = c.mainWords;
+      geometry.spareWords = c.spareWords;
+      geometry.busWidth = c.busWidth;
+      Build(id);
+      EXPECT_HOST_ERROR(PowerUp({}), ALG_ERR_CONFIG, c.message);
+      scheme->DeleteObj();
+      scheme = nullptr;
+    }
   }
   // The four features of partitions 1 .. parts.size().
   void PartitionFeaturesSet(const std::vector<xsrmodel::Partition>& parts) {

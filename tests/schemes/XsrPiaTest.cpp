@@ -226,6 +226,10 @@ TEST_F(XsrPiaTest, SettingsTheSchemesCannotUseAreRefused) {
   }
 }
 
+TEST_F(XsrPiaTest, PageGeometriesWithoutStructurePagesAreRefusedAtPowerUp) {
+  for (u32 id : {kPia, kAdi}) ExpectGeometriesRefused(id, gbbm2test::SixBlockGeometryRefusals());
+}
+
 TEST_F(XsrPiaTest, ThePiaStructureBlocksOnEachDeviceMatchTheModel) {
   host.SetImage(rig::PatternImage(geometry, geometry.imgBlocks));
   Build(kPia);
