@@ -11,6 +11,7 @@
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
   ROW(Skip_BBMark)               \
+  ROW(SamMS)                     \
   ROW(1000_Logical_Block_Skip)   \
   ROW(2_1000_LogBlock_Skip)      \
   ROW(SkipMPF)                   \

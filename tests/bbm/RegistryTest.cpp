@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 57);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 58);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -46,6 +46,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
             "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
+            "    Samsung Windows CE style      \tID=0x10  FileName=BBMgr_SamMS.cpp     \n"
             "    1000 Logical Block Skip       \tID=0x15  FileName=BBMgr_1000_Logical_Block_Skip.cpp\n"
             "    1000 Logical Block Skip 2.0   \tID=0x36  FileName=BBMgr_2_1000_LogBlock_Skip.cpp\n"
             "    Skip with Partition style     \tID=0x42  FileName=BBMgr_SkipMPF.cpp   \n"
