@@ -26,6 +26,7 @@
   ROW(Monahans)                  \
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
+  ROW(SAMSUNG_Pocketmory)        \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
   ROW(Thales_Nav_Skip)           \

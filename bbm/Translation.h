@@ -12,6 +12,8 @@ class BadBlockMgr::Translation {
   // The rank-th block (1 = the first) of DUT d that is not on its list, counted from `first` in the pool's
   // direction; kNoBlock when the walk would pass block 0 or the device end.
   static u32 RankedPoolBlock(const BadBlockMgr& s, int dut, u32 rank, u32 first, PoolDirection direction);
+  // How many of DUT d's listed blocks lie from lowest to highest, both included.
+  static u64 ListedBetween(const BadBlockMgr& s, int dut, u64 lowest, u64 highest);
   // True when blk is on DUT d's bad-block list.
   static bool Listed(const BadBlockMgr& s, int dut, u32 blk) { return ListedBetween(s, dut, blk, blk) != 0; }
   // Each DUT's listed block logBlk becomes its entry of the replacement table; error 40 past the device.
@@ -19,6 +21,5 @@ class BadBlockMgr::Translation {
                                 const u32* const replacement[MAX_SOCKET_NUM]);
 
  private:
-  static u64 ListedBetween(const BadBlockMgr& s, int dut, u64 lowest, u64 highest);
   static u32 SkipWalkDut(const BadBlockMgr& s, int dut, u32 logBlk, u32 from);
 };

@@ -8,6 +8,7 @@
 #include "bbm/BbmText.h"
 #include "bbm/PageData.h"
 #include "bbm/SchemeRegistration.h"
+#include "bbm/Translation.h"
 #include "ose/Ose.h"
 
 namespace {
@@ -128,9 +129,7 @@ void BBMgr_ReadBack::PostSummary() {
 u32 BBMgr_ReadBack::ChipBlock(u32 logBlk) const { return m_bMoveReadBlocks ? logBlk + m_dwChipStartBlock : logBlk; }
 
 bool BBMgr_ReadBack::ListedBad(int dut, u32 chipBlk) const {
-  const BadBlkTable* list = m_pBadBlkTable[dut].get();
-  return std::any_of(list, list + m_usBadBlkFound[dut],
-                     [chipBlk](const BadBlkTable& e) { return e.dwBlkNum == chipBlk; });
+  return Translation::Listed(*this, dut, chipBlk);
 }
 
 bool BBMgr_ReadBack::InWindow(u32 blk) const {

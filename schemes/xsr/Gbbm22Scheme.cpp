@@ -149,7 +149,7 @@ void Gbbm22Scheme::BuildSocketPages(int dut) {
 }
 
 bool Gbbm22Scheme::ByteOrderStepApplies() const {
-  return m_dev_word_size == 2 && !m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER);
+  return xsr::ByteOrderStepApplies(m_dev_word_size, m_FlashProgAPI_p);
 }
 
 void Gbbm22Scheme::FinishPage(u8* page, xsr::PageKind kind) {

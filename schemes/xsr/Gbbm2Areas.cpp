@@ -5,6 +5,7 @@
 
 #include "bbm/BbmText.h"
 #include "bbm/SchemeChecks.h"
+#include "bbm/Translation.h"
 
 #define SCHEME_POS static_cast<u16>(__LINE__), SrcFile()
 
@@ -66,8 +67,7 @@ u32 Gbbm2Areas::NumWordsReadPerPageGet(u32, u32) {
 }
 
 bool Gbbm2Areas::ListedBad(int dut, u32 blk) const {
-  const BadBlkTable* list = m_pBadBlkTable[dut].get();
-  return std::any_of(list, list + m_usBadBlkFound[dut], [blk](const BadBlkTable& e) { return e.dwBlkNum == blk; });
+  return Translation::Listed(*this, dut, blk);
 }
 
 u32 Gbbm2Areas::NextGood(int dut, u32 blk, int step) const {

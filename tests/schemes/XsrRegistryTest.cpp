@@ -7,6 +7,7 @@
 #include "schemes/xsr/BBMgr_GBBM22_AMAX.h"
 #include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
+#include "schemes/xsr/BBMgr_SAMSUNG_Pocketmory.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, XsrRegistryTest,
                                                "BBMgr_GBBM22_SMDImageFormat.cpp",
                                                "BBMgr_GBBM22_SMDImageFormat: dtor\n"},
                                            Row{BBMgr_GBBM22_AMAX::kId, "AMAX GBBM v2.2", "BBMgr_GBBM22_AMAX.cpp",
-                                               "BBMgr_GBBM22_AMAX: dtor\n"}));
+                                               "BBMgr_GBBM22_AMAX: dtor\n"},
+                                           Row{BBMgr_SAMSUNG_Pocketmory::kId, "Samsung PocketMory Filesystem",
+                                               "BBMgr_SAM_PocketMory.cpp", "BBMgr_SAMSUNG_Pocketmory: dtor\n"}));
 
 }  // namespace
