@@ -12,6 +12,7 @@
   ROW(GBBM2_UPCB)                \
   ROW(Voicemate2)                \
   ROW(Skip_BBMark)               \
+  ROW(SamMS)                     \
   ROW(1000_Logical_Block_Skip)   \
   ROW(2_1000_LogBlock_Skip)      \
   ROW(Voicemate2_1)              \
@@ -30,6 +31,7 @@
   ROW(Monahans)                  \
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
+  ROW(SAMSUNG_Pocketmory)        \
   ROW(Marvell)                   \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \

@@ -54,7 +54,7 @@ bool Gbbm22Blocks::ReplaceSocketBlocks(int dut) {
 xsr::BadList Gbbm22Blocks::BadListOf(int dut) const { return {m_pBadBlkTable[dut].get(), m_usBadBlkFound[dut]}; }
 
 bool Gbbm22Blocks::ByteOrderStepApplies() const {
-  return m_dev_word_size == 2 && !m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER);
+  return xsr::ByteOrderStepApplies(m_dev_word_size, m_FlashProgAPI_p);
 }
 
 void Gbbm22Blocks::FinishPage(u8* page, xsr::PageKind kind) {

@@ -78,7 +78,7 @@ void Gbbm2Scheme::BuildSocketPages(int dut) {
 }
 
 bool Gbbm2Scheme::ByteOrderStepApplies() const {
-  return m_dev_word_size == 2 && !m_FlashProgAPI_p->OptionGet(OPTION_WORD_BYTE_ORDER);
+  return xsr::ByteOrderStepApplies(m_dev_word_size, m_FlashProgAPI_p);
 }
 
 void Gbbm2Scheme::FinishPage(std::vector<u8>& page, xsr::PageKind kind) {

@@ -63,6 +63,10 @@ void TextFieldWrite(u8* field, const char* text) {
 }
 }  // namespace
 
+bool ByteOrderStepApplies(u32 wordSize, FlashProgAPI* host) {
+  return wordSize == 2 && !host->OptionGet(OPTION_WORD_BYTE_ORDER);
+}
+
 void PcbHeaderWrite(u8* page, const char* signature, u32 partner) {
   std::memcpy(page, signature, kSignatureBytes);
   hw::StoreLE16(page + 8, kPcbVersion);

@@ -60,6 +60,10 @@ struct SpareAddresses {
   u32 pagesPerBlock;
 };
 
+// Generated pages on a 16-bit bus go out with every byte pair exchanged unless the host's option says the
+// image's words are in device byte order.
+bool ByteOrderStepApplies(u32 wordSize, FlashProgAPI* host);
+
 void PcbHeaderWrite(u8* page, const char* signature, u32 partner);
 // At most kMaxPartitions entries are written; the scheme refuses longer lists.
 void PartitionPageWrite(u8* page, const PartitionEntry* entries, u32 count, u32 version = kPartitionVersion);

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 74);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 76);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -47,6 +47,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
             "    Voicemate2                    \tID=0x33  FileName=BBMgr_Voicemate2.cpp\n"
             "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
+            "    Samsung Windows CE style      \tID=0x10  FileName=BBMgr_SamMS.cpp     \n"
             "    1000 Logical Block Skip       \tID=0x15  FileName=BBMgr_1000_Logical_Block_Skip.cpp\n"
             "    1000 Logical Block Skip 2.0   \tID=0x36  FileName=BBMgr_2_1000_LogBlock_Skip.cpp\n"
             "    Voicemate2                    \tID=0x41  FileName=BBMgr_Voicemate2_1.cpp\n"
@@ -65,6 +66,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Monahans BBM                  \tID=0x6C  FileName=BBMgr_Monahans.cpp  \n"
             "    AMAX GBBM v2.2                \tID=0x70  FileName=BBMgr_GBBM22_AMAX.cpp\n"
             "    Skip with Partition style     \tID=0x78  FileName=BBMgr_SkipMPF_OMAP.cpp\n"
+            "    Samsung PocketMory Filesystem \tID=0x6F  FileName=BBMgr_SAM_PocketMory.cpp\n"
             "    Marvell File System           \tID=0x69  FileName=BBMgr_Marvell.cpp   \n"
             "    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
             "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"

@@ -17,6 +17,7 @@
 #include "schemes/table/BBMgr_Monahans_InternalECC.h"
 #include "schemes/table/BBMgr_Monahans_InternalECC_V2.h"
 #include "schemes/table/BBMgr_Monahans_with_BCH_ECC.h"
+#include "schemes/table/BBMgr_SamMS.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryRow{BBMgr_Monahans_with_BCH_ECC::kId, typeid(BBMgr_Monahans_with_BCH_ECC), "Monahans with BCH ECC",
                     "BBMgr_Monahans_with_BCH_ECC.cpp",
                     "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n",
-                    "BBMgr_Monahans: dtor\n"}));
+                    "BBMgr_Monahans: dtor\n"},
+        RegistryRow{BBMgr_SamMS::kId, typeid(BBMgr_SamMS), "Samsung Windows CE style", "BBMgr_SamMS.cpp",
+                    "    Samsung Windows CE style      \tID=0x10  FileName=BBMgr_SamMS.cpp     \n",
+                    "BBMgr_SamMS: dtor\n"}));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "schemes/xsr/BBMgr_GBBM22_SMDImageFormat.h"
 #include "schemes/xsr/BBMgr_GBBM2_PIA_RFS121.h"
 #include "schemes/xsr/BBMgr_GBBM2_UPCB.h"
+#include "schemes/xsr/BBMgr_SAMSUNG_Pocketmory.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, XsrRegistryTest,
                                            Row{BBMgr_GBBM2_PIA_RFS121::kId, "Samsung GBBM2.2 For PIA File",
                                                "BBMgr_GBBM2_PIA_RFS121.cpp", "BBMgr_GBBM2_PIA_RFS121: dtor\n"},
                                            Row{BBMgr_ADI_XSR::kId, "XSR with ADI solution", "BBMgr_ADI_XSR.cpp",
-                                               "BBMgr_ADI_XSR: dtor\n"}));
+                                               "BBMgr_ADI_XSR: dtor\n"},
+                                           Row{BBMgr_SAMSUNG_Pocketmory::kId, "Samsung PocketMory Filesystem",
+                                               "BBMgr_SAM_PocketMory.cpp", "BBMgr_SAMSUNG_Pocketmory: dtor\n"}));
 
 }  // namespace
