@@ -64,26 +64,32 @@ void BBMgr_MixedStyleMPF::Initialize() {
   DropUnpaddedSpares();
   CheckAndLogPartitions();
   PostLine("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n");
+  PlanMapPages();
+  SelectBlocks();
+  if (!m_BadBlockInfo_p) m_BadBlockInfo_p = HostMem<u8>(m_FlashProgAPI_p, m_dev_blocks);
+  if (!m_BadBlockInfo_p) Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: m_BadBlockInfo_p");
+  m_disturbBlankCheck = AnyPartitionOfStyle(kStyleNone, kStyleMapNone);
+  LogMarkLocation();
+}
+
+// How many pages of each map block the read-back takes, checked against the device.
+void BBMgr_MixedStyleMPF::PlanMapPages() {
   const u32 blocksPerPage = kBlocksPerMainByte * m_mainarea_sz_bytes;
   m_BBTablepagesPerBlock = static_cast<u32>((u64{m_dev_blocks} + blocksPerPage - 1) / blocksPerPage);
   const u32 first = FirstMapPartition();
   m_BBTablepages = first == kPartitions ? 0 : m_BBTablepagesPerBlock * m_PartLength[first];
   CheckMapGeometry();
-  SelectBlocks();
-  if (!m_BadBlockInfo_p) m_BadBlockInfo_p = HostMem<u8>(m_FlashProgAPI_p, m_dev_blocks);
-  if (!m_BadBlockInfo_p) Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: m_BadBlockInfo_p");
-  m_bbmarkmask = 0xFF00;
-  m_bbmarkloc = static_cast<u16>(Sectors() * kSectorBytes - 15);
-  m_disturbBlankCheck = false;
-  for (u32 k = 0; k < kPartitions; ++k)
-    if (IsPartitionUsed(k) && (m_PartStyle[k] == kStyleNone || m_PartStyle[k] == kStyleMapNone))
-      m_disturbBlankCheck = true;
   ose::dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", static_cast<int>(m_BBTablepagesPerBlock),
                  static_cast<int>(m_BBTablepages));
-  PostLine(bbm::Format(
-      "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
-      (static_cast<int>(m_bbmarkloc) - static_cast<int>(m_mainarea_sz_words)) / static_cast<int>(m_dev_word_size),
-      static_cast<unsigned>(m_bbmarkmask)));
+}
+
+// Only logged: where a mark would lie in the last whole sector's spare area.
+void BBMgr_MixedStyleMPF::LogMarkLocation() {
+  m_bbmarkmask = 0xFF00;
+  m_bbmarkloc = static_cast<u16>(Sectors() * kSectorBytes - 15);
+  const int location =
+      (static_cast<int>(m_bbmarkloc) - static_cast<int>(m_mainarea_sz_words)) / static_cast<int>(m_dev_word_size);
+  PostLine(bbm::Format("BB Mark Location = #%d, m_bbmarkmask = 0x%X\n", location, static_cast<unsigned>(m_bbmarkmask)));
 }
 
 void BBMgr_MixedStyleMPF::ReadPartition(u32 k) {
@@ -188,6 +194,12 @@ bool BBMgr_MixedStyleMPF::IsPartitionUsed(u32 k) const {
 
 bool BBMgr_MixedStyleMPF::IsMapPartition(u32 k) const {
   return IsPartitionUsed(k) && (m_PartStyle[k] == kStyleMapSkip || m_PartStyle[k] == kStyleMapNone);
+}
+
+bool BBMgr_MixedStyleMPF::AnyPartitionOfStyle(u32 style, u32 other) const {
+  for (u32 k = 0; k < kPartitions; ++k)
+    if (IsPartitionUsed(k) && (m_PartStyle[k] == style || m_PartStyle[k] == other)) return true;
+  return false;
 }
 
 u32 BBMgr_MixedStyleMPF::FirstMapPartition() const {
@@ -335,7 +347,7 @@ int BBMgr_MixedStyleMPF::BB_TableGetNumPages() { return static_cast<int>(m_BBTab
 s64 BBMgr_MixedStyleMPF::FirstTableBlock() const {
   const u32 k = FirstMapPartition();
   if (m_PartStyle[k] == kStyleMapNone) return m_PartStart[k];
-  return s64{m_PartEnd[k]} - m_BBTablepages / m_BBTablepagesPerBlock + 1;
+  return s64{m_PartEnd[k]} - m_PartLength[k] + 1;
 }
 
 int BBMgr_MixedStyleMPF::BB_TableQueryPage(int index, int& blk, int& page) {

@@ -51,6 +51,8 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   u32 FindPartition(u32 blk) const;
   bool IsPartitionUsed(u32 k) const;
   bool IsMapPartition(u32 k) const;
+  // Whether a used partition has one of the two styles.
+  bool AnyPartitionOfStyle(u32 style, u32 other) const;
   // The first used BB-map partition, whose blocks a power-up reads back; kPartitions for none.
   u32 FirstMapPartition() const;
   // The first block the read-back takes pages from (device blocks, read without skipping).
@@ -60,8 +62,10 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   u32 DefaultMaxBB(u32 k) const;
   void DropUnpaddedSpares();
   void CheckAndLogPartitions();
+  void PlanMapPages();
   void CheckMapGeometry() const;
   void SelectBlocks();
+  void LogMarkLocation();
   void PostLine(const std::string& line);
 
   // Block 0 and the map block change places while the host programs or verifies.
