@@ -56,7 +56,8 @@ u32 BadBlockMgr::PartitionMaps::CountListed(Listed listed, u32 first, u32 last) 
 
 void BadBlockMgr::PartitionMaps::MapShifted(Listed listed, u32 first, u32 last, u32* map) const {
   const auto isListed = [listed](u64 phys) {
-    return std::any_of(listed.list, listed.list + listed.count, [phys](const BadBlkTable& e) { return e.dwBlkNum == phys; });
+    return std::any_of(listed.list, listed.list + listed.count,
+                       [phys](const BadBlkTable& e) { return e.dwBlkNum == phys; });
   };
   for (u64 logBlk = first; logBlk <= last; ++logBlk) {
     const bool below = logBlk < m_dataOffset;

@@ -36,7 +36,9 @@ u32 BBMgr_BH200_Broadcom::PhysicalOf(u32 logBlk) const {
 u32 BBMgr_BH200_Broadcom::ReadPartitions() {
   const u32 count = QmpPartitionScheme::ReadPartitions();
   const u64 deviceBytes = BlockBytes() * m_dev_blocks;
-  m_dwStartOffset = deviceBytes <= kSmallDevice ? kSmallDeviceStart : deviceBytes <= kMiddleDevice ? kMiddleDeviceStart : 0;
+  m_dwStartOffset = deviceBytes <= kSmallDevice    ? kSmallDeviceStart
+                    : deviceBytes <= kMiddleDevice ? kMiddleDeviceStart
+                                                   : 0;
   ose::dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", static_cast<int>(m_dev_blocks), m_dwStartOffset);
   WindowCheck();
   return count;
@@ -66,7 +68,8 @@ void BBMgr_BH200_Broadcom::LogicalListsBuild(PartitionMaps::SocketLists& lists) 
     BadBlkTable* logical = m_pLogBadBlk[dut].Get();
     const u32 count = std::min(m_usBadBlkFound[dut], m_logListEntries);
     for (u32 k = 0; k < count; ++k) logical[k] = {LogicalOf(m_pBadBlkTable[dut][k].dwBlkNum), 0};
-    std::sort(logical, logical + count, [](const BadBlkTable& a, const BadBlkTable& b) { return a.dwBlkNum < b.dwBlkNum; });
+    std::sort(logical, logical + count,
+              [](const BadBlkTable& a, const BadBlkTable& b) { return a.dwBlkNum < b.dwBlkNum; });
     lists.list[dut] = logical;
     lists.listed[dut] = count;
   }

@@ -26,7 +26,8 @@ void BBMgr_QMP_spBBM::Initialize() {
   Trace("BBMgr_QMP_spBBM Initialize()\n");
   BBMgr_QualcommMPF::Initialize();
   if (!m_BBTable) m_BBTable.reset(new (std::nothrow) u8[m_dev_blocks]);
-  if (!m_BBTable) Fail(ALG_ERR_SETTING, static_cast<u16>(__LINE__), "Not Enough Available Memory., NULL == m_BBTable\n", "");
+  if (!m_BBTable)
+    Fail(ALG_ERR_SETTING, static_cast<u16>(__LINE__), "Not Enough Available Memory., NULL == m_BBTable\n", "");
   MarkLocationRead();
   PostMarkLocation();
 }

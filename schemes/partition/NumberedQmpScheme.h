@@ -26,6 +26,8 @@ class NumberedQmpScheme : public PartitionSkipScheme<NumberedQmpScheme, BBMgr_Qu
   void MapBlocks();
   bool HasSpecialBBmark() override;
   u16* GetSpecialBBmark() override;
+  // A socket without a block for the image block gets no data: the device would take it at its own number.
+  void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
 
  private:
   void DataOffsetRead();

@@ -211,8 +211,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, MainAreaMarkJob,
 TEST(XorRemapJob, EachSocketHoldsThePartitionsOnTheGoodBlocksOfTheTargetsOrder) {
   constexpr PageShape kShape = {32, 2048 + 64};
   constexpr u64 kBlockBytes = 2048 * kShape.pages, kStart = 0x18000000;
-  const auto logical = [](u32 phys) { return static_cast<u32>((((phys * kBlockBytes) ^ 0x1FC00000u) - kStart) / kBlockBytes); };
-  const auto physical = [](u32 logBlk) { return static_cast<u32>(((logBlk * kBlockBytes + kStart) ^ 0x1FC00000u) / kBlockBytes); };
+  const auto logical = [](u32 phys) {
+    return static_cast<u32>((((phys * kBlockBytes) ^ 0x1FC00000u) - kStart) / kBlockBytes);
+  };
+  const auto physical = [](u32 logBlk) {
+    return static_cast<u32>(((logBlk * kBlockBytes + kStart) ^ 0x1FC00000u) / kBlockBytes);
+  };
   const std::vector<Partition> parts = {{0, 9, 6}, {60, 70, 8}};
   nandjob::Job job = e2e::SchemeJob(BBMgr_BH200_Broadcom::kId, {2048, 64, kShape.pages, 2048, 8}, 71);
   SetQmpPartitions(job, parts);

@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NoPages", 0, 0, 1, "\"BBM location Pages\" is 0: the bad-block mark would never be compared."},
         Refusal{"NoBytes", 0, 2, 0, "\"BBM bytes in Main Area\" is 0: the bad-block mark would never be compared."},
-        Refusal{"DefaultPagesPastTheBlock", 3, -1, 1, "The bad-block mark pages 3 to 4 run past the block of 4 pages."}),
+        Refusal{"DefaultPagesPastTheBlock", 3, -1, 1,
+                "The bad-block mark pages 3 to 4 run past the block of 4 pages."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -187,6 +187,24 @@ TEST_F(NumberedQmpTest, TheFirstPartitionLiesOneToOneAndABadBlockUnderItsDataFai
   EXPECT_EQ(Device(2), parttest::PartitionLayout(geometry, image, numbered, withBad[2], kOffset));
 }
 
+// Kept in the job by the host, the socket gets everything but the block that has no place.
+TEST_F(NumberedQmpTest, ASocketKeptInTheJobIsNotWrittenWhereTheDataHaveNoBlock) {
+  const std::vector<u8> image = rig::PatternImage(geometry, geometry.imgBlocks);
+  host.SetImage(image);
+  SetPartitions(numbered, kOffset);
+  host.SetFailPolicy(sim::FailPolicy::AlwaysGoOn);
+  Build(BBMgr_NC_L300_04::kId);
+  const DutBlocks withBad = {BlockSet{}, {3}, {}, {}};
+  ASSERT_FALSE(PowerUp(withBad));
+  ASSERT_EQ(host.FailReports().size(), 1u);
+  Program();
+  rig::DeviceContents expected = parttest::PartitionLayout(geometry, image, numbered, {}, kOffset);
+  for (u32 page = 0; page < geometry.pagesPerBlock; ++page) expected.erase({3, page});
+  EXPECT_EQ(Device(1), expected);
+  EXPECT_EQ(Device(0), parttest::PartitionLayout(geometry, image, numbered, {}, kOffset));
+  EXPECT_TRUE(Verify().empty());
+}
+
 TEST_F(NumberedQmpTest, ABadBlockSevenFailsTheSocketOnceForEveryPartitionBehindTheFirst) {
   SetPartitions(numbered, kOffset);
   Build(BBMgr_NC_L300_04::kId);

@@ -19,7 +19,9 @@ struct TargetWindow {
   u64 blockBytes;
   u64 start;
   u32 Logical(u32 phys) const { return static_cast<u32>((((phys * blockBytes) ^ 0x1FC00000u) - start) / blockBytes); }
-  u32 Physical(u32 logBlk) const { return static_cast<u32>(((logBlk * blockBytes + start) ^ 0x1FC00000u) / blockBytes); }
+  u32 Physical(u32 logBlk) const {
+    return static_cast<u32>(((logBlk * blockBytes + start) ^ 0x1FC00000u) / blockBytes);
+  }
 };
 
 class XorRemapTest : public parttest::PartitionRig {
