@@ -368,9 +368,11 @@ class StdNand : public FlashAlg64 {
   void WriteNewBadBlock(int dut, u32 block);
   void CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page, int dut);
   // The spare area reads as a bad-block mark under the table, or without one under the mark word's rule.
-  bool SpareMarkSet(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page);
+  bool SpareMarkSet(const u8* spare, u32 spareWords, const u16* table);
   bool TableMarkSet(const u8* spare, u32 spareWords, const u16* table, u32& i);
-  bool MarkWordSet(const u8* spare, u32 spareWords, u32 block, u32 page);
+  bool MarkWordInSpare(u32 spareWords);
+  bool MarkWordSet(const u8* spare);
+  u32 MarkBytes() const;
   bool EightBitMarksOn16() const;
   u32 MarkByteOffset();
   [[noreturn]] void MarkWordReport(u32 block, u32 page);

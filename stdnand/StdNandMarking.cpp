@@ -121,7 +121,11 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data, DATA_MODE_E mode, u32 b
 // dut < 0: the one gang buffer.
 void StdNand::CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page, int dut) {
   if (table == nullptr) {
-    if (MarkWordSet(spare, spareWords, block, page)) MarkWordReport(block, page);
+    if (!MarkWordInSpare(spareWords))
+      FailF(ALG_ERR_SETTING, SRC_POS, "Bad block mark offset %u beyond the %u spare words of page %u of block %u",
+            static_cast<unsigned>(m_BadBlkmarkOffset), static_cast<unsigned>(spareWords), static_cast<unsigned>(page),
+            static_cast<unsigned>(block));
+    if (MarkWordSet(spare)) MarkWordReport(block, page);
     return;
   }
   u32 i = 0;
@@ -138,9 +142,10 @@ void StdNand::CheckSpareMarks(const u8* spare, u32 spareWords, const u16* table,
   Fail(ALG_ERR_SETTING, SRC_POS, text);
 }
 
-bool StdNand::SpareMarkSet(const u8* spare, u32 spareWords, const u16* table, u32 block, u32 page) {
+bool StdNand::SpareMarkSet(const u8* spare, u32 spareWords, const u16* table) {
   u32 i = 0;
-  return table == nullptr ? MarkWordSet(spare, spareWords, block, page) : TableMarkSet(spare, spareWords, table, i);
+  if (table != nullptr) return TableMarkSet(spare, spareWords, table, i);
+  return MarkWordInSpare(spareWords) && MarkWordSet(spare);
 }
 
 // The table's codes from spare word 0 until one decides; i: the entry the walk ended at.
@@ -182,18 +187,18 @@ bool StdNand::TableMarkSet(const u8* spare, u32 spareWords, const u16* table, u3
   return !(verdict == MarkVerdict::Good || (verdict == MarkVerdict::Undecided && badCodeSeen));
 }
 
+bool StdNand::MarkWordInSpare(u32 spareWords) {
+  return MarkByteOffset() + MarkBytes() <= spareWords * (m_DataWidth / 8u);
+}
+
 // The mark word at the mark offset is not erased.
-bool StdNand::MarkWordSet(const u8* spare, u32 spareWords, u32 block, u32 page) {
-  const u32 busBytes = m_DataWidth / 8u;
+bool StdNand::MarkWordSet(const u8* spare) {
   const u32 byteOffset = MarkByteOffset();
-  const u32 markBytes = m_DataWidth == 16 && !EightBitMarksOn16() ? 2 : 1;
-  if (byteOffset + markBytes > spareWords * busBytes)
-    FailF(ALG_ERR_SETTING, SRC_POS, "Bad block mark offset %u beyond the %u spare words of page %u of block %u",
-          static_cast<unsigned>(m_BadBlkmarkOffset), static_cast<unsigned>(spareWords), static_cast<unsigned>(page),
-          static_cast<unsigned>(block));
-  if (markBytes == 2) return (hw::LoadBE16(spare + byteOffset) | m_BBMarkCompMask) != 0xFFFF;
+  if (MarkBytes() == 2) return (hw::LoadBE16(spare + byteOffset) | m_BBMarkCompMask) != 0xFFFF;
   return spare[byteOffset] != 0xFF;
 }
+
+u32 StdNand::MarkBytes() const { return m_DataWidth == 16 && !EightBitMarksOn16() ? 2 : 1; }
 
 bool StdNand::EightBitMarksOn16() const { return m_DataWidth == 16 && m_bUse8BitBadBlockMarking; }
 

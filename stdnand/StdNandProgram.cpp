@@ -152,7 +152,7 @@ void StdNand::ImageMarkCheck(const ImagePageInfo& window, u32 words, u8** data, 
   // A page of the scheme's own that reads as a mark is the scheme's doing, not a block gone bad.
   const auto schemeMarked = [&](const u8* p) {
     return p != nullptr && !inWindow(p) && words > m_MainWords &&
-           SpareMarkSet(p + m_MainWords * (m_DataWidth / 8u), words - m_MainWords, table, logBlock, page);
+           SpareMarkSet(p + m_MainWords * (m_DataWidth / 8u), words - m_MainWords, table);
   };
   u8* imageData[MAX_SOCKET_NUM] = {};
   u8 schemeDuts = 0;
