@@ -18,6 +18,7 @@
   ROW(QualcommMPF)               \
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
+  ROW(PalmMP)                    \
   ROW(Skip_RGB)                  \
   ROW(QualcommMPF_21)            \
   ROW(Skip_MLC)                  \
@@ -49,6 +50,7 @@
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
   ROW(MTK_WSP)                   \
+  ROW(MTK_MTD_MP)                \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \

@@ -1,0 +1,29 @@
+// The registry rows of the partition schemes that place their partitions by fixed rules: boot table pairs,
+// fixed boot, tokens and OS partitions, a fixed boot area and packed MTD partitions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RegistryRowTest.h"
+#include "schemes/partition/BBMgr_MTK_MTD_MP.h"
+#include "schemes/partition/BBMgr_PalmMP.h"
+
+namespace {
+
+using regtest::Row;
+
+class PlacedPartitionRegistryTest : public regtest::RegistryRowTest {};
+
+TEST_P(PlacedPartitionRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) { ExpectRow(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlacedPartitionRegistryTest,
+    ::testing::Values(Row{BBMgr_PalmMP::kId, "Palm MultiPartition", "BBMgr_Palm_MultiPartition.cpp",
+                          "    Palm MultiPartition           \tID=0x5D  FileName=BBMgr_Palm_MultiPartition.cpp\n",
+                          "BBMgr_PalmMP: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_MTD_MP::kId, "MTK_MTD_MP", "BBMgr_MTK_MTD_MP.cpp",
+                          "    MTK_MTD_MP                    \tID=0xD5  FileName=BBMgr_MTK_MTD_MP.cpp\n",
+                          "BBMgr_MTK_MTD_MP: dtor\nBadBlockMgr: dtor\n"}),
+    [](const auto& info) { return "Id" + std::to_string(info.param.id); });
+
+}  // namespace
