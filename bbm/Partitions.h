@@ -71,6 +71,13 @@ class BadBlockMgr::PartitionMaps {
   // instead of skipping; a socket with a listed bad block under the entry's data is reported with
   // badDataFormat (partition, socket), since that data has no block.
   void MapOneToOne(u32 index, const char* badDataFormat) { m_oneToOne = {true, index, badDataFormat}; }
+  // Partition j's data begin at logical block logicalStart[j] (the scheme's array, one entry per table entry)
+  // instead of at its start; they are still laid from the partition's start.
+  void StartLogicalAt(const u32* logicalStart) { m_logicalStart = logicalStart; }
+  // Partition j reports a socket with more than maxBad[j] listed blocks instead of more than its spare blocks.
+  void LimitBadBlocks(const u32* maxBad) { m_maxBad = maxBad; }
+  // The texts of the two assertions the mapping makes of each partition.
+  void AssertTexts(const char* endPart, const char* logBlock) { m_asserts = {endPart, logBlock}; }
   // Each DUT's map entry of logBlk; error 40 past the maps.
   void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
   u32* Map(int dut) const { return m_maps[dut].Get(); }
@@ -90,7 +97,11 @@ class BadBlockMgr::PartitionMaps {
     const BadBlkTable* list;
     u32 count;
   };
-  void MapPartition(Listed listed, u32 start, u32 end, u32* map) const;
+  struct AssertTextPair {
+    const char* endPart;
+    const char* logBlock;
+  };
+  void MapPartition(Listed listed, u32 start, u32 end, u32 logicalFirst, u32* map) const;
   // Logical first to last on device blocks L - offset; none below the offset or on a listed block.
   void MapShifted(Listed listed, u32 first, u32 last, u32* map) const;
   static u32 CountListed(Listed listed, u32 first, u32 last);
@@ -98,4 +109,7 @@ class BadBlockMgr::PartitionMaps {
   PairRange m_pairs = {false, 0, 0};
   OneToOneEntry m_oneToOne = {false, 0, nullptr};
   u32 m_dataOffset = 0;
+  const u32* m_logicalStart = nullptr;
+  const u32* m_maxBad = nullptr;
+  AssertTextPair m_asserts = {"assert failed: endPart<m_dev_blocks", "assert failed: logBlock>=0"};
 };

@@ -48,6 +48,7 @@
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
+  ROW(PhoenixSkipType)           \
   ROW(Block0OnlyType)            \
   ROW(MTK_WSP)                   \
   ROW(MTK_MTD_MP)                \

@@ -12,6 +12,7 @@
 #include "SchemeJobs.h"
 #include "schemes/partition/BBMgr_MTK_MTD_MP.h"
 #include "schemes/partition/BBMgr_PalmMP.h"
+#include "schemes/partition/BBMgr_PhoenixSkipType.h"
 
 namespace {
 constexpr u32 kPages = 8;
@@ -93,6 +94,16 @@ TEST(PalmPartitionJob, EachPartitionSkipsFromItsStartAndTheReservesStayErased) {
     if ((blk >= 16 && blk < 20) || (blk >= 38 && blk < 40)) return kNoBlock;
     const u32 first = blk < 20 ? 0 : blk < 40 ? 20 : 40;
     return GoodBlockFrom(bad, blk - first, first);
+  });
+}
+
+// Image blocks 0 to 3 in blocks 0 to 7, the file system's 48 blocks (64 less 8 less the limit of 8) from 8.
+TEST(PhoenixAreaJob, TheBootBlocksSkipInTheBootAreaAndTheFileSystemFromBlock8) {
+  nandjob::Job job = FourSocketJob(BBMgr_PhoenixSkipType::kId, 64);
+  SetBadBlocks(job, {{}, {3, 4, 17}, {13, 40, 41}, {2, 30, 50}});
+  RunAndExpect(job, [](const std::set<u32>& bad, u32 blk) {
+    if (blk < 4) return GoodBlockFrom(bad, blk, 0);
+    return blk < 52 ? GoodBlockFrom(bad, blk - 4, 8) : kNoBlock;
   });
 }
 

@@ -7,6 +7,7 @@
 #include "RegistryRowTest.h"
 #include "schemes/partition/BBMgr_MTK_MTD_MP.h"
 #include "schemes/partition/BBMgr_PalmMP.h"
+#include "schemes/partition/BBMgr_PhoenixSkipType.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{BBMgr_PalmMP::kId, "Palm MultiPartition", "BBMgr_Palm_MultiPartition.cpp",
                           "    Palm MultiPartition           \tID=0x5D  FileName=BBMgr_Palm_MultiPartition.cpp\n",
                           "BBMgr_PalmMP: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_PhoenixSkipType::kId, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType.cpp",
+                          "    Mixed style Multiple Partition\tID=0xCB  FileName=BBMgr_PhoenixSkipType.cpp\n",
+                          "BBMgr_PhoenixSkipType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_MTK_MTD_MP::kId, "MTK_MTD_MP", "BBMgr_MTK_MTD_MP.cpp",
                           "    MTK_MTD_MP                    \tID=0xD5  FileName=BBMgr_MTK_MTD_MP.cpp\n",
                           "BBMgr_MTK_MTD_MP: dtor\nBadBlockMgr: dtor\n"}),
