@@ -65,13 +65,16 @@ void BadBlockMgr::PartitionMaps::MapShifted(Listed listed, u32 first, u32 last, 
 }
 
 void BadBlockMgr::PartitionMaps::MapPartition(Listed listed, u32 start, u32 end, u32 logicalFirst, u32* map) const {
-  const bool pairsHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
+  const bool rangeHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
+  const auto inPairs = [&](u64 logBlk) {
+    return logBlk < end && (m_allPairs || (rangeHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last));
+  };
   const u64 dataStart = u64{logicalFirst} + m_dataOffset;
   if (m_dataOffset != 0) MapShifted(listed, start, static_cast<u32>(std::min<u64>(dataStart - 1, end)), map);
   u32 pos = 0;
   u32 phys = start;
   for (u64 logBlk = dataStart; logBlk <= end; ++logBlk) {
-    if (pairsHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last) {
+    if (inPairs(logBlk)) {
       phys = NextGoodPair(listed.list, listed.count, pos, phys);
       map[logBlk++] = phys++;
       map[logBlk] = phys++;

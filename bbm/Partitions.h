@@ -64,6 +64,8 @@ class BadBlockMgr::PartitionMaps {
   // Logical blocks first to last (an even count) of a partition that holds them all are placed two at a time,
   // on pairs of consecutive good blocks.
   void PlacePairsIn(u32 first, u32 last) { m_pairs = {true, first, last}; }
+  // Every partition is placed two blocks at a time from its start (a last odd block alone).
+  void PlaceAllInPairs() { m_allPairs = true; }
   // The image holds `blocks` blocks ahead of the device data: a partition's data begins at logical block
   // start + blocks and is laid from the partition's start; the logical blocks before it map to L - blocks.
   void OffsetData(u32 blocks) { m_dataOffset = blocks; }
@@ -107,6 +109,7 @@ class BadBlockMgr::PartitionMaps {
   static u32 CountListed(Listed listed, u32 first, u32 last);
   HostMem<u32> m_maps[MAX_SOCKET_NUM];
   PairRange m_pairs = {false, 0, 0};
+  bool m_allPairs = false;
   OneToOneEntry m_oneToOne = {false, 0, nullptr};
   u32 m_dataOffset = 0;
   const u32* m_logicalStart = nullptr;

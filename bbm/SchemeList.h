@@ -45,6 +45,7 @@
   ROW(SkipLargepage)             \
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
+  ROW(Skip_Partition_Table)      \
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \

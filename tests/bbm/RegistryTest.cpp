@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 66);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 67);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -80,6 +80,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"
             "    Skip_MX51                     \tID=0xB1  FileName=BBMgr_Skip_MX51.cpp \n"
             "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n"
+            "    Skip in Partitions with Table \tID=0xB7  FileName=BBMgr_Skip_Partition_Table.cpp\n"
             "    Harman Multiple Partition style\tID=0xBE  FileName=BBMgr_HarmanMPF.cpp \n"
             "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n"

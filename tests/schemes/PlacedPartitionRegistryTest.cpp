@@ -8,6 +8,7 @@
 #include "schemes/partition/BBMgr_MTK_MTD_MP.h"
 #include "schemes/partition/BBMgr_PalmMP.h"
 #include "schemes/partition/BBMgr_PhoenixSkipType.h"
+#include "schemes/partition/BBMgr_Skip_Partition_Table.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{BBMgr_PalmMP::kId, "Palm MultiPartition", "BBMgr_Palm_MultiPartition.cpp",
                           "    Palm MultiPartition           \tID=0x5D  FileName=BBMgr_Palm_MultiPartition.cpp\n",
                           "BBMgr_PalmMP: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Skip_Partition_Table::kId, "Skip in Partitions with Table",
+                          "BBMgr_Skip_Partition_Table.cpp",
+                          "    Skip in Partitions with Table \tID=0xB7  FileName=BBMgr_Skip_Partition_Table.cpp\n",
+                          "BBMgr_Skip_Partition_Table: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_PhoenixSkipType::kId, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType.cpp",
                           "    Mixed style Multiple Partition\tID=0xCB  FileName=BBMgr_PhoenixSkipType.cpp\n",
                           "BBMgr_PhoenixSkipType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
