@@ -143,8 +143,9 @@ void BBMgr_Skip_Partition_Table::SettingsCheck() const {
   if (s64{start} + kTableBlocks > freeStart)
     FailF(ALG_ERR_SETTING, SRC_POS, "The table blocks from block %u do not lie below the free area of %u blocks.", start,
           m_dwFreeBlocks);
-  if (s64{start} + m_dwDevPartitionLen[kTableArea] > freeStart)
-    FailF(ALG_ERR_SETTING, SRC_POS, "The table partition's %u data blocks from block %u run into the free area.",
+  // The data may reach into the free area, whose pairs the maps go on to, but no further.
+  if (u64{start} + m_dwDevPartitionLen[kTableArea] > m_dev_blocks)
+    FailF(ALG_ERR_SETTING, SRC_POS, "The table partition's %u data blocks from block %u run past the device.",
           m_dwDevPartitionLen[kTableArea], start);
 }
 

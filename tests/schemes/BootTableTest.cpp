@@ -129,6 +129,16 @@ TEST_F(BootTableTest, ASocketWhosePairsPassTheDeviceEndIsReported) {
   EXPECT_EQ(Field(PageFor(70, 86, 2), 2260), 4094u);
 }
 
+// Logical blocks from 3888 on are the free area: the last data block there still has its pair.
+TEST_F(BootTableTest, DataReachingIntoTheFreeAreaAreMappedThereAndChecked) {
+  host.SetFeature("SPWT:Table Partition Block Number", 3900);
+  Build(BBMgr_Skip_Partition_Table::kId);
+  EXPECT_FALSE(PowerUp({BlockSet{}, {100}, {}, {}}));
+  EXPECT_TRUE(host.FailReports().empty());
+  EXPECT_EQ(Translate(3963, 1), 3965u);
+  EXPECT_EQ(Field(PageFor(70, 86, 1), 2256), 103u);
+}
+
 TEST_F(BootTableTest, TableFieldsOfLogicalBlocksPastTheDeviceHoldNoBlock) {
   host.SetFeature("SPWT:Data Partition Start Block", 1000);
   Build(BBMgr_Skip_Partition_Table::kId);
@@ -182,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "SPWT:Free Block Numer 514 is more than the 512 blocks the table page lists."},
         RefusalCase{"TableInTheFreeArea", 4096, 128, 128, "SPWT:Table Partition Start Block", 3882, ALG_ERR_SETTING,
                     "The table blocks from block 3882 do not lie below the free area of 208 blocks."},
-        RefusalCase{"DataIntoTheFreeArea", 4096, 128, 128, "SPWT:Table Partition Block Number", 3825, ALG_ERR_SETTING,
-                    "The table partition's 3825 data blocks from block 64 run into the free area."}),
+        RefusalCase{"DataPastTheDevice", 4096, 128, 128, "SPWT:Table Partition Block Number", 4033, ALG_ERR_SETTING,
+                    "The table partition's 4033 data blocks from block 64 run past the device."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
