@@ -12,7 +12,6 @@
 
 namespace {
 constexpr char kSrcFile[] = "..\\bbmgr_palm_multipartition.cpp";
-constexpr u16 kAllDuts = (1u << MAX_SOCKET_NUM) - 1;
 }  // namespace
 
 BB_SCHEME_REGISTRATION(PalmMP, "Palm MultiPartition", "BBMgr_Palm_MultiPartition.cpp", BBMgr_PalmMP::kId,
@@ -103,7 +102,8 @@ void BBMgr_PalmMP::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
   const u32 first = logBlk < m_dwTokensPhyStartBlock   ? 0
                     : logBlk < m_dwOSImagePhyStartBlock ? m_dwTokensPhyStartBlock
                                                         : m_dwOSImagePhyStartBlock;
-  Translation::SkipWalk(*this, logBlk, phys, first, kAllDuts);
+  // A socket rejected at power-up is out of the job: its walk does not end the others'.
+  BlockNumTranslate_Skip(logBlk, phys, first);
 }
 
 u32 BBMgr_PalmMP::NumBlocksProgGet() {

@@ -2,6 +2,7 @@
 // device's bytes checked against a model of where each image block belongs, independent of the schemes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -84,6 +85,12 @@ TEST(MtdPartitionJob, EachImageBlockLiesAtItsPartitionsStartSkippingEveryBadBloc
   });
 }
 
+u32 PalmPlace(const std::set<u32>& bad, u32 blk) {
+  if ((blk >= 16 && blk < 20) || (blk >= 38 && blk < 40)) return kNoBlock;
+  const u32 first = blk < 20 ? 0 : blk < 40 ? 20 : 40;
+  return GoodBlockFrom(bad, blk - first, first);
+}
+
 // Boot code 0 to 19 (reserve 16 to 19), tokens 20 to 39 (reserve 38, 39), the OS image from 40; 62 image
 // blocks, the most 8 bad blocks a socket leave room for.
 TEST(PalmPartitionJob, EachPartitionSkipsFromItsStartAndTheReservesStayErased) {
@@ -93,11 +100,26 @@ TEST(PalmPartitionJob, EachPartitionSkipsFromItsStartAndTheReservesStayErased) {
   job.features["PMP: Tokens Parition MaxBB"] = 2;
   job.features["PMP: Tokens Parition Physical Block starts"] = 20;
   job.features["PMP: OS Image Parition Physical Block starts"] = 40;
-  RunAndExpect(job, [](const std::set<u32>& bad, u32 blk) {
-    if ((blk >= 16 && blk < 20) || (blk >= 38 && blk < 40)) return kNoBlock;
-    const u32 first = blk < 20 ? 0 : blk < 40 ? 20 : 40;
-    return GoodBlockFrom(bad, blk - first, first);
-  });
+  RunAndExpect(job, PalmPlace);
+}
+
+// Three bad blocks in the OS image leave 21 blocks for its 22: that socket is out from the power-up on.
+TEST(PalmPartitionJob, ASocketWithoutRoomForTheOsImageIsTakenOutAndTheOthersAreProgrammed) {
+  nandjob::Job job = FourSocketJob(BBMgr_PalmMP::kId, 62);
+  SetBadBlocks(job, {{}, {3}, {41, 50, 60}, {}});
+  job.features["PMP: BootCode Parition MaxBB"] = 4;
+  job.features["PMP: Tokens Parition MaxBB"] = 2;
+  job.features["PMP: Tokens Parition Physical Block starts"] = 20;
+  job.features["PMP: OS Image Parition Physical Block starts"] = 40;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  for (const auto& operation : outcome.operations) EXPECT_FALSE(operation.error) << operation.errorText;
+  EXPECT_TRUE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
+                        "There are too many bad blocks#3 in OS image partition on DUT2 \n") != outcome.eventLog.end());
+  for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(outcome.sockets[dut].failures.empty(), dut != 2) << "DUT " << dut;
+  for (const auto& page : session.programmer().Device(2)->NonErasedPages())
+    EXPECT_TRUE(page.block == 41 || page.block == 50 || page.block == 60) << "DUT 2 wrote block " << page.block;
+  for (int dut : {0, 1, 3}) ExpectPlacement(session, job, dut, PalmPlace);
 }
 
 // Image blocks 0 to 3 in blocks 0 to 7, the file system's 48 blocks (64 less 8 less the limit of 8) from 8.
