@@ -65,14 +65,17 @@ void BadBlockMgr::PartitionMaps::MapShifted(Listed listed, u32 first, u32 last, 
   }
 }
 
-void BadBlockMgr::PartitionMaps::MapPartition(Listed listed, u32 start, u32 end, u32* map) const {
-  const bool pairsHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
-  const u64 dataStart = u64{start} + m_dataOffset;
+void BadBlockMgr::PartitionMaps::MapPartition(Listed listed, u32 start, u32 end, u32 logicalFirst, u32* map) const {
+  const bool rangeHere = m_pairs.used && m_pairs.first >= start && m_pairs.last <= end;
+  const auto inPairs = [&](u64 logBlk) {
+    return logBlk < end && (m_allPairs || (rangeHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last));
+  };
+  const u64 dataStart = u64{logicalFirst} + m_dataOffset;
   if (m_dataOffset != 0) MapShifted(listed, start, static_cast<u32>(std::min<u64>(dataStart - 1, end)), map);
   u32 pos = 0;
   u32 phys = start;
   for (u64 logBlk = dataStart; logBlk <= end; ++logBlk) {
-    if (pairsHere && logBlk >= m_pairs.first && logBlk <= m_pairs.last) {
+    if (inPairs(logBlk)) {
       phys = NextGoodPair(listed.list, listed.count, pos, phys);
       map[logBlk++] = phys++;
       map[logBlk] = phys++;
@@ -108,15 +111,16 @@ void BadBlockMgr::PartitionMaps::PartitionSkipMap(BadBlockMgr& s, const Partitio
       } else {
         const u32 bad = CountListed(listed, start, end);
         if (counts != nullptr) counts[j] = bad;
-        if (bad > end - start + 1 - parts.length[j])
-          s.SocketFailReport(dut, notEnoughFormat, static_cast<int>(j), shownDut);
+        const u32 allowed = m_maxBad != nullptr ? m_maxBad[j] : end - start + 1 - parts.length[j];
+        if (bad > allowed) s.SocketFailReport(dut, notEnoughFormat, static_cast<int>(j), shownDut);
       }
-      if (end >= s.m_dev_blocks) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: endPart<m_dev_blocks");
-      if (static_cast<s32>(start) < 0) s.Fail(ALG_ERR_ASSERT, SRC_POS, "assert failed: logBlock>=0");
+      const u32 logicalFirst = m_logicalStart != nullptr ? m_logicalStart[j] : start;
+      if (end >= s.m_dev_blocks) s.Fail(ALG_ERR_ASSERT, SRC_POS, m_asserts.endPart);
+      if (static_cast<s32>(logicalFirst) < 0) s.Fail(ALG_ERR_ASSERT, SRC_POS, m_asserts.logBlock);
       if (oneToOne)
         MapShifted(listed, start, end, map);
       else
-        MapPartition(listed, start, end, map);
+        MapPartition(listed, start, end, logicalFirst, map);
     }
   }
 }

@@ -67,6 +67,8 @@ class BadBlockMgr::PartitionMaps {
   // Logical blocks first to last (an even count) of a partition that holds them all are placed two at a time,
   // on pairs of consecutive good blocks.
   void PlacePairsIn(u32 first, u32 last) { m_pairs = {true, first, last}; }
+  // Every partition is placed two blocks at a time from its start (a last odd block alone).
+  void PlaceAllInPairs() { m_allPairs = true; }
   // The image holds `blocks` blocks ahead of the device data: a partition's data begins at logical block
   // start + blocks and is laid from the partition's start; the logical blocks before it map to L - blocks.
   void OffsetData(u32 blocks) { m_dataOffset = blocks; }
@@ -74,6 +76,13 @@ class BadBlockMgr::PartitionMaps {
   // instead of skipping; a socket with a listed bad block under the entry's data is reported with
   // badDataFormat (partition, socket), since that data has no block.
   void MapOneToOne(u32 index, const char* badDataFormat) { m_oneToOne = {true, index, badDataFormat}; }
+  // Partition j's data begin at logical block logicalStart[j] (the scheme's array, one entry per table entry)
+  // instead of at its start; they are still laid from the partition's start.
+  void StartLogicalAt(const u32* logicalStart) { m_logicalStart = logicalStart; }
+  // Partition j reports a socket with more than maxBad[j] listed blocks instead of more than its spare blocks.
+  void LimitBadBlocks(const u32* maxBad) { m_maxBad = maxBad; }
+  // The texts of the two assertions the mapping makes of each partition.
+  void AssertTexts(const char* endPart, const char* logBlock) { m_asserts = {endPart, logBlock}; }
   // Each DUT's map entry of logBlk; error 40 past the maps.
   void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
   u32* Map(int dut) const { return m_maps[dut].Get(); }
@@ -93,12 +102,20 @@ class BadBlockMgr::PartitionMaps {
     const BadBlkTable* list;
     u32 count;
   };
-  void MapPartition(Listed listed, u32 start, u32 end, u32* map) const;
+  struct AssertTextPair {
+    const char* endPart;
+    const char* logBlock;
+  };
+  void MapPartition(Listed listed, u32 start, u32 end, u32 logicalFirst, u32* map) const;
   // Logical first to last on device blocks L - offset; none below the offset or on a listed block.
   void MapShifted(Listed listed, u32 first, u32 last, u32* map) const;
   static u32 CountListed(Listed listed, u32 first, u32 last);
   HostMem<u32> m_maps[MAX_SOCKET_NUM];
   PairRange m_pairs = {false, 0, 0};
+  bool m_allPairs = false;
   OneToOneEntry m_oneToOne = {false, 0, nullptr};
   u32 m_dataOffset = 0;
+  const u32* m_logicalStart = nullptr;
+  const u32* m_maxBad = nullptr;
+  AssertTextPair m_asserts = {"assert failed: endPart<m_dev_blocks", "assert failed: logBlock>=0"};
 };

@@ -21,6 +21,7 @@
   ROW(QualcommMPF)               \
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
+  ROW(PalmMP)                    \
   ROW(Skip_RGB)                  \
   ROW(GenericMPF)                \
   ROW(XLoader_Skip)              \
@@ -55,12 +56,15 @@
   ROW(Skip_MX51)                 \
   ROW(Skip_iMX51_2Kpage)         \
   ROW(MPF_Uboot)                 \
+  ROW(Skip_Partition_Table)      \
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
+  ROW(PhoenixSkipType)           \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
   ROW(MTK_WSP)                   \
+  ROW(MTK_MTD_MP)                \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \

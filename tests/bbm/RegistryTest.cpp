@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 76);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 80);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -56,6 +56,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Qualcomm Multiple Partition style\tID=0x1A  FileName=BBMgr_QualcommMPF.cpp\n"
             "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"
             "    Skip with DPS                 \tID=0x54  FileName=BBMgr_Skip_DPS.cpp  \n"
+            "    Palm MultiPartition           \tID=0x5D  FileName=BBMgr_Palm_MultiPartition.cpp\n"
             "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"
             "    Generic Multiple Partition    \tID=0x74  FileName=BBMgr_GenericMPF.cpp\n"
             "    X-Loader Skip                 \tID=0x72  FileName=BBMgr_XLoader_Skip.cpp\n"
@@ -90,12 +91,15 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip_MX51                     \tID=0xB1  FileName=BBMgr_Skip_MX51.cpp \n"
             "    Skip_iMX51_2Kpage             \tID=0xC5  FileName=BBMgr_Skip_iMX51_2Kpage.cpp\n"
             "    Multiple Partition Uboot      \tID=0xB8  FileName=BBMgr_MPF_Uboot.cpp \n"
+            "    Skip in Partitions with Table \tID=0xB7  FileName=BBMgr_Skip_Partition_Table.cpp\n"
             "    Harman Multiple Partition style\tID=0xBE  FileName=BBMgr_HarmanMPF.cpp \n"
             "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n"
+            "    Mixed style Multiple Partition\tID=0xCB  FileName=BBMgr_PhoenixSkipType.cpp\n"
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    XSR with ADI solution         \tID=0xAC  FileName=BBMgr_ADI_XSR.cpp   \n"
             "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n"
+            "    MTK_MTD_MP                    \tID=0xD5  FileName=BBMgr_MTK_MTD_MP.cpp\n"
             "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n"
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n"
             "    Qualcomm Multiple Partition style\tID=0xD9  FileName=BBMgr_Skip_MPF_OMAP.cpp\n"
