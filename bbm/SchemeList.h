@@ -65,6 +65,7 @@
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
+  ROW(GMPF_NFC_IMX35_BBT)        \
   ROW(QMP_spBBM)                 \
   ROW(NC_L300_04)                \
   ROW(LexmarkRBA)                \

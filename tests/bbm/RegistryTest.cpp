@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 76);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 77);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -100,6 +100,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n"
             "    Qualcomm Multiple Partition style\tID=0xD9  FileName=BBMgr_Skip_MPF_OMAP.cpp\n"
             "    PAN No Map Config style       \tID=0xA9  FileName=BBMgrPAN_No_Map_Config.cpp\n"
+            "    Generic MPF NFC BBT ECC       \tID=0xDC  FileName=BBMgr_GMPF_NFC_IMX35_BBT.cpp\n"
             "    QMP with Special BB Mark      \tID=0xDB  FileName=BBMgr_QMP_spBBM.cpp \n"
             "    NComputing L300 0.4           \tID=0xB6  FileName=BBMgr_NC_L300_04.cpp\n"
             "    Lexmark RBA style             \tID=0xDE  FileName=BBMgr_Lexmark_RBA.cpp\n"

@@ -1,0 +1,176 @@
+// The generated main and mirror bad-block tables end to end on four sockets with different bad blocks: each
+// device against a model of its own, the table pages decoded field by field, and their read-back by the next job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2eJob.h"
+#include "SchemeJobs.h"
+#include "ecc/ReedSolomon.h"
+#include "schemes/table/BBMgr_GMPF_NFC_IMX35_BBT.h"
+
+namespace {
+using BlockSet = std::set<u32>;
+
+constexpr u32 kPages = 4;
+constexpr u32 kPageBytes = 2048 + 64;
+constexpr u32 kBlocks = 32;
+constexpr u32 kUnused = 0xFFFFFFFFu;
+
+struct SchemeCase {
+  u32 id;
+  const char* name;
+};
+const SchemeCase kSchemes[] = {{BBMgr_GMPF_NFC_IMX35_BBT::kId, "rs"}};
+
+// A data partition 0-19 with 16 image blocks, the table partition 28-31 with the last two blocks.
+nandjob::Job TableJob(u32 id) {
+  nandjob::Job job = e2e::SchemeJob(id, {2048, 64, kPages, kBlocks, 8}, kBlocks);
+  for (u32 n = 1; n <= 16; ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    job.features[name + "Start"] = n == 1 ? 0 : n == 2 ? 28 : kUnused;
+    job.features[name + "End"] = n == 1 ? 19 : n == 2 ? 31 : kUnused;
+    job.features[name + "Length"] = n == 1 ? 16 : n == 2 ? 2 : 0;
+  }
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {3, 31};      // the main table moves onto the mirror's block
+  job.sockets[2].badBlocks = {5, 6, 30};   // the mirror's block is bad
+  job.sockets[3].badBlocks = {2, 12, 19, 25};
+  return job;
+}
+
+BlockSet BadOf(const nandjob::Job& job, int dut) {
+  return BlockSet(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+}
+
+u32 HighestGood(const BlockSet& bad, u32 from) {
+  while (bad.count(from) != 0) --from;
+  return from;
+}
+
+struct TablePlace {
+  u32 main, mirror;
+};
+TablePlace ModelTables(const BlockSet& bad) {
+  const u32 main = HighestGood(bad, kBlocks - 1);
+  const u32 mirror = bad.count(kBlocks - 2) != 0 || main == kBlocks - 2 ? HighestGood(bad, main - 1) : kBlocks - 2;
+  return {main, mirror};
+}
+
+void ExpectErased(const std::vector<u8>& page, u32 from, u32 to, const char* what) {
+  EXPECT_TRUE(std::all_of(page.begin() + from, page.begin() + to, [](u8 b) { return b == 0xFF; })) << what;
+}
+
+// A table page read from a device, field by field; returns the blocks it lists bad.
+BlockSet DecodeTablePage(const std::vector<u8>& page, bool main) {
+  EXPECT_EQ(std::string(page.begin() + 512, page.begin() + 516), main ? "Bbt0" : "1tbB");
+  EXPECT_EQ(page[516], 0x01);
+  ExpectErased(page, 517, 519, "behind the version");
+  std::vector<u8> parity(9);
+  ecc::ComputeNFC_ECC_IMX35(page.data(), parity.data(), 0);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 519, page.begin() + 528), parity);
+  ExpectErased(page, kBlocks / 4, 512, "entries past the device");
+  ExpectErased(page, 528, 1047, "sector 1");
+  ecc::ComputeNFC_ECC_IMX35(page.data(), parity.data(), 528);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 1047, page.begin() + 1056), parity);
+  ExpectErased(page, 1056, kPageBytes, "the rest of the page");
+  return e2e::TwoBitTableListed(page, kBlocks);
+}
+
+class NfcTableJob : public ::testing::TestWithParam<SchemeCase> {};
+
+TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks) {
+  const nandjob::Job job = TableJob(GetParam().id);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    const BlockSet bad = BadOf(job, dut);
+    BlockSet written;
+    for (u32 logBlk = 0; logBlk < 16; ++logBlk) {
+      const u32 phys = e2e::GoodBlock(bad, logBlk);
+      written.insert(phys);
+      for (u32 page = 0; page < kPages; ++page)
+        EXPECT_EQ(device.ReadPageRaw(phys, page), e2e::ImagePage(image, kPages, kPageBytes, logBlk, page))
+            << "logical " << logBlk << " page " << page;
+    }
+    const TablePlace tables = ModelTables(bad);
+    for (const auto& [logBlk, phys] : {std::pair<u32, u32>{kBlocks - 1, tables.main}, {kBlocks - 2, tables.mirror}}) {
+      written.insert(phys);
+      EXPECT_EQ(DecodeTablePage(device.ReadPageRaw(phys, 0), logBlk == kBlocks - 1), bad) << "block " << phys;
+      for (u32 page = 1; page < kPages; ++page)
+        EXPECT_EQ(device.ReadPageRaw(phys, page), e2e::ImagePage(image, kPages, kPageBytes, logBlk, page));
+    }
+    for (const auto& page : device.NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    EXPECT_TRUE(outcome.sockets[dut].failures.empty());
+  }
+  const auto logged = [&outcome](const std::string& line) {
+    return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
+  };
+  EXPECT_TRUE(logged("Mapped socket: 3  BB/PP-table blocks to: 30 "));
+  EXPECT_TRUE(logged("  3 0    0   19   16    1"));
+  EXPECT_TRUE(logged("SKT:3, Blocks mapped 31 --> 30"));
+}
+
+// Each socket's device as the job left it, as a dump file the next job loads.
+std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
+  std::vector<std::string> files;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    const std::string bytes = out.str();
+    files.push_back(e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
+  }
+  return files;
+}
+
+TEST_P(NfcTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {
+  const nandjob::Job first = TableJob(GetParam().id);
+  std::vector<std::string> dumps;
+  {
+    nandjob::JobSession session(first);
+    ASSERT_TRUE(e2e::RunJob(session).Succeeded());
+    dumps = DumpFiles(session, std::string("nfc-table-") + GetParam().name + "-socket-");
+  }
+  nandjob::Job next = first;
+  next.features["bad block detection"] = 1;
+  next.operations = {};
+  for (int dut = 0; dut < 4; ++dut) next.sockets[dut].contents = dumps[dut];
+  // A block gone bad since: only a mark scan would see it.
+  next.sockets[0].badBlocks = {9};
+  nandjob::JobSession session(next);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  EXPECT_NE(outcome.debugOutput.find("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"),
+            std::string::npos);
+  for (int dut = 0; dut < 4; ++dut) {
+    const BlockSet found(outcome.sockets[dut].badBlocks.begin(), outcome.sockets[dut].badBlocks.end());
+    EXPECT_EQ(found, BadOf(first, dut)) << "DUT " << dut;
+  }
+}
+
+TEST_P(NfcTableJob, ADeviceOfSmallPagesIsRefused) {
+  nandjob::Job job = TableJob(GetParam().id);
+  job.device.mainBytes = 512;
+  job.device.spareBytes = 16;
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_FALSE(outcome.operations.empty());
+  EXPECT_TRUE(outcome.operations[0].error);
+  EXPECT_EQ(outcome.operations[0].errorCode, ALG_ERR_CONFIG);
+  EXPECT_NE(outcome.operations[0].errorText.find("The bad-block tables need pages of 1056 bytes at least"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, NfcTableJob, ::testing::ValuesIn(kSchemes),
+                         [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
