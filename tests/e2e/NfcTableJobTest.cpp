@@ -10,8 +10,10 @@
 
 #include "E2eJob.h"
 #include "SchemeJobs.h"
+#include "ecc/HammingWords.h"
 #include "ecc/ReedSolomon.h"
 #include "schemes/table/BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "schemes/table/BBMgr_MPF_MECC.h"
 
 namespace {
 using BlockSet = std::set<u32>;
@@ -21,11 +23,18 @@ constexpr u32 kPageBytes = 2048 + 64;
 constexpr u32 kBlocks = 32;
 constexpr u32 kUnused = 0xFFFFFFFFu;
 
+// A sector's parity from its byte 519; the preset parity bytes behind it stay (main, mirror).
 struct SchemeCase {
   u32 id;
   const char* name;
+  void (*parity)(const u8* page, u8* out, int offset);
+  u32 parityBytes;
+  std::vector<u8> presetTail[2];
 };
-const SchemeCase kSchemes[] = {{BBMgr_GMPF_NFC_IMX35_BBT::kId, "rs"}};
+const SchemeCase kSchemes[] = {
+    {BBMgr_GMPF_NFC_IMX35_BBT::kId, "rs", ecc::ComputeNFC_ECC_IMX35, 9, {{}, {}}},
+    {BBMgr_MPF_MECC::kId, "mecc", ecc::ComputeECC_V1, 4, {{0xF5, 0xD9, 0x62, 0xB7, 0xEB}, {0x30, 0x9A, 0xEB, 0x9B, 0x35}}},
+};
 
 // A data partition 0-19 with 16 image blocks, the table partition 28-31 with the last two blocks.
 nandjob::Job TableJob(u32 id) {
@@ -66,18 +75,23 @@ void ExpectErased(const std::vector<u8>& page, u32 from, u32 to, const char* wha
 }
 
 // A table page read from a device, field by field; returns the blocks it lists bad.
-BlockSet DecodeTablePage(const std::vector<u8>& page, bool main) {
+BlockSet DecodeTablePage(const SchemeCase& scheme, const std::vector<u8>& page, bool main) {
   EXPECT_EQ(std::string(page.begin() + 512, page.begin() + 516), main ? "Bbt0" : "1tbB");
   EXPECT_EQ(page[516], 0x01);
   ExpectErased(page, 517, 519, "behind the version");
+  const u32 n = scheme.parityBytes;
   std::vector<u8> parity(9);
-  ecc::ComputeNFC_ECC_IMX35(page.data(), parity.data(), 0);
-  EXPECT_EQ(std::vector<u8>(page.begin() + 519, page.begin() + 528), parity);
+  scheme.parity(page.data(), parity.data(), 0);
+  parity.resize(n);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 519, page.begin() + 519 + n), parity);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 519 + n, page.begin() + 528), scheme.presetTail[main ? 0 : 1]);
   ExpectErased(page, kBlocks / 4, 512, "entries past the device");
   ExpectErased(page, 528, 1047, "sector 1");
-  ecc::ComputeNFC_ECC_IMX35(page.data(), parity.data(), 528);
-  EXPECT_EQ(std::vector<u8>(page.begin() + 1047, page.begin() + 1056), parity);
-  ExpectErased(page, 1056, kPageBytes, "the rest of the page");
+  parity.resize(9);
+  scheme.parity(page.data(), parity.data(), 528);
+  parity.resize(n);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 1047, page.begin() + 1047 + n), parity);
+  ExpectErased(page, 1047 + n, kPageBytes, "the rest of the page");
   return e2e::TwoBitTableListed(page, kBlocks);
 }
 
@@ -104,7 +118,7 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
     const TablePlace tables = ModelTables(bad);
     for (const auto& [logBlk, phys] : {std::pair<u32, u32>{kBlocks - 1, tables.main}, {kBlocks - 2, tables.mirror}}) {
       written.insert(phys);
-      EXPECT_EQ(DecodeTablePage(device.ReadPageRaw(phys, 0), logBlk == kBlocks - 1), bad) << "block " << phys;
+      EXPECT_EQ(DecodeTablePage(GetParam(), device.ReadPageRaw(phys, 0), logBlk == kBlocks - 1), bad) << "block " << phys;
       for (u32 page = 1; page < kPages; ++page)
         EXPECT_EQ(device.ReadPageRaw(phys, page), e2e::ImagePage(image, kPages, kPageBytes, logBlk, page));
     }
