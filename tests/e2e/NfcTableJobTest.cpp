@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,25 +133,13 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
   EXPECT_TRUE(logged("SKT:3, Blocks mapped 31 --> 30"));
 }
 
-// Each socket's device as the job left it, as a dump file the next job loads.
-std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
-  std::vector<std::string> files;
-  for (int dut = 0; dut < 4; ++dut) {
-    std::ostringstream out;
-    session.programmer().Device(dut)->DumpRaw(out);
-    const std::string bytes = out.str();
-    files.push_back(e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
-  }
-  return files;
-}
-
 TEST_P(NfcTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {
   const nandjob::Job first = TableJob(GetParam().id);
   std::vector<std::string> dumps;
   {
     nandjob::JobSession session(first);
     ASSERT_TRUE(e2e::RunJob(session).Succeeded());
-    dumps = DumpFiles(session, std::string("nfc-table-") + GetParam().name + "-socket-");
+    dumps = e2e::DumpFiles(session, std::string("nfc-table-") + GetParam().name + "-socket-");
   }
   nandjob::Job next = first;
   next.features["bad block detection"] = 1;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ nandjob::Job WithEditedImage(nandjob::Job job, const std::string& name, Edit edi
   edit(image);
   job.image = WriteImageFile(image, name);
   return job;
+}
+
+// Each socket's device as the job left it, as a dump file the next job loads (`contents`).
+inline std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
+  std::vector<std::string> files;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    const std::string bytes = out.str();
+    files.push_back(WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
+  }
+  return files;
 }
 
 // Page `page` of image block `block`, pages of pageBytes and blocks of pagesPerBlock pages.
