@@ -48,6 +48,7 @@
   ROW(Skip_MLC3)                 \
   ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
+  ROW(NFC_GMPF_LinBBT)           \
   ROW(GBBM2_PIA_RFS121)          \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 78);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 79);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -83,6 +83,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"
             "    Mixed style Multiple Partition\tID=0x9C  FileName=BBMgr_MixedStyleMPF.cpp\n"
             "    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
+            "    Multi-Partition w NFC an BBT  \tID=0xA0  FileName=BBMgr_NFC_GMPF_LinBBT.cpp\n"
             "    Samsung GBBM2.2 For PIA File  \tID=0x4D  FileName=BBMgr_GBBM2_PIA_RFS121.cpp\n"
             "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"

@@ -11,6 +11,7 @@
 #include "SchemeJobs.h"
 #include "ecc/HammingWords.h"
 #include "ecc/ReedSolomon.h"
+#include "schemes/partition/BBMgr_NFC_GMPF_LinBBT.h"
 #include "schemes/table/BBMgr_GMPF_NFC_IMX35_BBT.h"
 #include "schemes/table/BBMgr_MPF_MECC.h"
 
@@ -169,6 +170,68 @@ TEST_P(NfcTableJob, ADeviceOfSmallPagesIsRefused) {
   EXPECT_EQ(outcome.operations[0].errorCode, ALG_ERR_CONFIG);
   EXPECT_NE(outcome.operations[0].errorText.find("The bad-block tables need pages of 1056 bytes at least"),
             std::string::npos);
+}
+
+// Two partitions on the smallest page the table takes: the second carries the table in page 0 of each block.
+TEST(NfcLinBbtJob, EachPartitionSkipsItsBadBlocksAndTheTablePagesListEachSocketsBadBlocks) {
+  constexpr u32 kSmallPage = 512 + 16;
+  nandjob::Job job = e2e::SchemeJob(BBMgr_NFC_GMPF_LinBBT::kId, {512, 16, kPages, kBlocks, 8}, kBlocks);
+  for (u32 n = 1; n <= 16; ++n) {
+    const std::string name = "QMP Partition " + std::to_string(n) + " ";
+    job.features[name + "Start"] = n == 1 ? 0 : n == 2 ? 16 : kUnused;
+    job.features[name + "End"] = n == 1 ? 15 : n == 2 ? 31 : kUnused;
+    job.features[name + "Length"] = n == 1 ? 12 : n == 2 ? 8 : 0;
+  }
+  job.sockets[1].badBlocks = {3, 17};
+  job.sockets[2].badBlocks = {5, 6, 30, 31};
+  job.sockets[3].badBlocks = {2, 12, 16, 25};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    const BlockSet bad = BadOf(job, dut);
+    BlockSet written;
+    const auto place = [&](u32 start, u32 length, bool table) {
+      for (u32 i = 0; i < length; ++i) {
+        u32 phys = start;
+        for (u32 k = i;; ++phys)
+          if (bad.count(phys) == 0 && k-- == 0) break;
+        written.insert(phys);
+        for (u32 page = 0; page < kPages; ++page) {
+          const std::vector<u8> held = device.ReadPageRaw(phys, page);
+          if (!table || page != 0) {
+            EXPECT_EQ(held, e2e::ImagePage(image, kPages, kSmallPage, start + i, page)) << "block " << phys;
+            continue;
+          }
+          EXPECT_EQ(std::string(held.begin() + 512, held.begin() + 516), "Bbt0");
+          EXPECT_EQ(std::vector<u8>(held.begin() + 516, held.begin() + 519), (std::vector<u8>{0x01, 0xFF, 0xFF}));
+          std::vector<u8> sector(held.begin(), held.end());
+          ecc::calc_ecc(sector.data(), sector.data() + 512);
+          EXPECT_EQ(held, sector) << "parity of block " << phys;
+          ExpectErased(held, kBlocks / 4, 512, "entries past the device");
+          EXPECT_EQ(e2e::TwoBitTableListed(held, kBlocks), bad) << "block " << phys;
+        }
+      }
+    };
+    place(0, 12, false);
+    place(16, 8, true);
+    for (const auto& page : device.NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    EXPECT_TRUE(outcome.sockets[dut].failures.empty());
+  }
+}
+
+TEST(NfcLinBbtJob, ADeviceOfMoreBlocksThanTheTableHoldsIsRefused) {
+  nandjob::Job job = e2e::SchemeJob(BBMgr_NFC_GMPF_LinBBT::kId, {512, 16, 1, 4096, 8}, 16);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_FALSE(outcome.operations.empty());
+  EXPECT_TRUE(outcome.operations[0].error);
+  EXPECT_EQ(outcome.operations[0].errorCode, ALG_ERR_CONFIG);
+  EXPECT_NE(outcome.operations[0].errorText.find("The bad-block table holds 2048 blocks"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, NfcTableJob, ::testing::ValuesIn(kSchemes),
