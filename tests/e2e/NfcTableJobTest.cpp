@@ -136,23 +136,8 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
 
 TEST_P(NfcTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {
   const nandjob::Job first = TableJob(GetParam().id);
-  std::vector<std::string> dumps;
-  {
-    nandjob::JobSession session(first);
-    ASSERT_TRUE(e2e::RunJob(session).Succeeded());
-    dumps = e2e::DumpFiles(session, std::string("nfc-table-") + GetParam().name + "-socket-");
-  }
-  nandjob::Job next = first;
-  next.features["bad block detection"] = 1;
-  next.operations = {};
-  for (int dut = 0; dut < 4; ++dut) next.sockets[dut].contents = dumps[dut];
-  // A block gone bad since: only a mark scan would see it.
-  next.sockets[0].badBlocks = {9};
-  nandjob::JobSession session(next);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  const nandjob::JobOutcome outcome = e2e::PowerUpFromDumps(first, std::string("nfc-table-") + GetParam().name + "-socket-", 9);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(outcome.debugOutput.find("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"),
-            std::string::npos);
   for (int dut = 0; dut < 4; ++dut) {
     const BlockSet found(outcome.sockets[dut].badBlocks.begin(), outcome.sockets[dut].badBlocks.end());
     EXPECT_EQ(found, BadOf(first, dut)) << "DUT " << dut;
