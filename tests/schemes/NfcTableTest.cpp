@@ -128,6 +128,21 @@ TEST_F(NfcTableTest, AStoredTableOnSomeSocketsOnlyReportsTheFreshOnes) {
   EXPECT_TRUE(HasLine(host.EventLog(), "Fresh and Reprogram devices are mixed 3"));
 }
 
+TEST_F(NfcTableTest, A16BitTableReadBackGivesTheBadBlocksItWasBuiltFrom) {
+  geometry.busWidth = 16;
+  geometry.mainWords = 1024;
+  geometry.spareWords = 32;
+  Build(BBMgr_MPF_MECC::kId);
+  const rig::DutBlocks bad = {BlockSet{1, 30}, {2, 40}, {}, {61}};
+  PowerUp(bad);
+  for (int dut = 0; dut < 4; ++dut) Preload(dut, Translate(63, dut), 0, PageFor(63, 0, dut));
+  detection = true;
+  markStyle = BBMARK_TABLE;
+  PowerUp({});
+  EXPECT_TRUE(schemeScanAccepted);
+  for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(badBlocks[dut], bad[dut]) << "DUT " << dut;
+}
+
 struct Refusal {
   const char* name;
   std::vector<Partition> parts;
