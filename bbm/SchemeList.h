@@ -49,6 +49,7 @@
   ROW(Skip_MLC3)                 \
   ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
+  ROW(NFC_GMPF_LinBBT)           \
   ROW(GBBM2_PIA_RFS121)          \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
@@ -69,6 +70,7 @@
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \
   ROW(PAN_No_Map_Config)         \
+  ROW(GMPF_NFC_IMX35_BBT)        \
   ROW(QMP_spBBM)                 \
   ROW(NC_L300_04)                \
   ROW(LexmarkRBA)                \
@@ -84,6 +86,7 @@
   ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
+  ROW(MPF_MECC)                  \
   ROW(Skip_with_Check_image_ECC)
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

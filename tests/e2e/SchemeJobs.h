@@ -7,9 +7,11 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "Types.h"
@@ -54,6 +56,39 @@ nandjob::Job WithEditedImage(nandjob::Job job, const std::string& name, Edit edi
   edit(image);
   job.image = WriteImageFile(image, name);
   return job;
+}
+
+// Each socket's device as the job left it, as a dump file the next job loads (`contents`).
+inline std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
+  std::vector<std::string> files;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    const std::string bytes = out.str();
+    files.push_back(WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
+  }
+  return files;
+}
+
+// A job that powers up from the devices `first` left, with the scheme's own detection ("bad block detection"
+// = 1) and no operation; block goneBad has gone bad on socket 0 since, which only a mark scan would see.
+inline nandjob::JobOutcome PowerUpFromDumps(const nandjob::Job& first, const std::string& name, u32 goneBad) {
+  std::vector<std::string> dumps;
+  {
+    nandjob::JobSession session(first);
+    EXPECT_TRUE(RunJob(session).Succeeded());
+    dumps = DumpFiles(session, name);
+  }
+  nandjob::Job next = first;
+  next.features["bad block detection"] = 1;
+  next.operations = {};
+  for (int dut = 0; dut < 4; ++dut) next.sockets[dut].contents = dumps[dut];
+  next.sockets[0].badBlocks = {goneBad};
+  nandjob::JobSession session(next);
+  nandjob::JobOutcome outcome = RunJob(session);
+  EXPECT_NE(outcome.debugOutput.find("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"),
+            std::string::npos);
+  return outcome;
 }
 
 // Page `page` of image block `block`, pages of pageBytes and blocks of pagesPerBlock pages.
