@@ -7,6 +7,8 @@
 #define BB_SCHEME_ROWS(ROW)      \
   ROW(None)                      \
   ROW(Skip)                      \
+  ROW(MODE4)                     \
+  ROW(MODE5)                     \
   ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \

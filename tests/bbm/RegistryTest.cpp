@@ -37,11 +37,13 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 69);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 71);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
             "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
+            "    Techsonic Mode4 style         \tID=0x35  FileName=BBMgr_MODE4.cpp     \n"
+            "    Techsonic Mode5 style         \tID=0x48  FileName=BBMgr_MODE5.cpp     \n"
             "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n"
             "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"

@@ -1,0 +1,28 @@
+// The registry rows of the skip schemes that write table, list, map or boot pages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RegistryRowTest.h"
+#include "schemes/skip/BBMgr_MODE4.h"
+#include "schemes/skip/BBMgr_MODE5.h"
+
+namespace {
+
+using regtest::Row;
+
+class SkipTablePageRegistryTest : public regtest::RegistryRowTest {};
+
+TEST_P(SkipTablePageRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) { ExpectRow(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SkipTablePageRegistryTest,
+    ::testing::Values(Row{BBMgr_MODE4::kId, "Techsonic Mode4 style", "BBMgr_MODE4.cpp",
+                          "    Techsonic Mode4 style         \tID=0x35  FileName=BBMgr_MODE4.cpp     \n",
+                          "BBMgr_MODE4: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_MODE5::kId, "Techsonic Mode5 style", "BBMgr_MODE5.cpp",
+                          "    Techsonic Mode5 style         \tID=0x48  FileName=BBMgr_MODE5.cpp     \n",
+                          "BBMgr_MODE5: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+    [](const auto& info) { return "Id" + std::to_string(info.param.id); });
+
+}  // namespace
