@@ -45,6 +45,7 @@
   ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
   ROW(GBBM2_PIA_RFS121)          \
+  ROW(Skip_HCC_EFFS)             \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(BH200_Broadcom)            \

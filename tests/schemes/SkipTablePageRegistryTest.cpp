@@ -6,6 +6,7 @@
 #include "RegistryRowTest.h"
 #include "schemes/skip/BBMgr_MODE4.h"
 #include "schemes/skip/BBMgr_MODE5.h"
+#include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "BBMgr_MODE4: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_MODE5::kId, "Techsonic Mode5 style", "BBMgr_MODE5.cpp",
                           "    Techsonic Mode5 style         \tID=0x48  FileName=BBMgr_MODE5.cpp     \n",
-                          "BBMgr_MODE5: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+                          "BBMgr_MODE5: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Skip_HCC_EFFS::kId, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS.cpp",
+                          "    Skip HCC EFFS                 \tID=0xA6  FileName=BBMgr_Skip_HCC_EFFS.cpp\n",
+                          "BBMgr_Skip_HCC_EFFS: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
