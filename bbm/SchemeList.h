@@ -12,6 +12,7 @@
   ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
+  ROW(Skip_PalmOne)              \
   ROW(Voicemate2)                \
   ROW(Skip_BBMark)               \
   ROW(1000_Logical_Block_Skip)   \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 72);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 73);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -47,6 +47,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n"
             "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
+            "    Skip PalmOne                  \tID=0x27  FileName=BBMgr_Skip_PalmOne.cpp\n"
             "    Voicemate2                    \tID=0x33  FileName=BBMgr_Voicemate2.cpp\n"
             "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
             "    1000 Logical Block Skip       \tID=0x15  FileName=BBMgr_1000_Logical_Block_Skip.cpp\n"

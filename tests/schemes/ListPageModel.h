@@ -50,4 +50,32 @@ inline std::vector<u8> HccListPage(const std::set<u32>& bad, u32 pageBytes) {
   return page;
 }
 
+// CRC-32/MPEG-2: polynomial 0x04C11DB7 from 0xFFFFFFFF, most significant bit first, no final XOR.
+inline u32 Mpeg2Crc(const u8* data, std::size_t n) {
+  u32 reg = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    reg ^= static_cast<u32>(data[i]) << 24;
+    for (int k = 0; k < 8; ++k) reg = (reg & 0x80000000u) != 0 ? reg << 1 ^ 0x04C11DB7u : reg << 1;
+  }
+  return reg;
+}
+
+// The PalmOne list page of a socket: the magic words, the count and the blocks, the CRC of the main area
+// (its last word all ones) at spare byte 1 (2,048-byte main area) or 0.
+inline std::vector<u8> PalmOneListPage(const std::set<u32>& bad, u32 mainBytes, u32 pageBytes) {
+  std::vector<u8> page(pageBytes, 0xFF);
+  const u8 head[] = {0xCE, 0xFA, 0xAD, 0xBA};
+  const u8 tail[] = {0xAF, 0xDE, 0xFE, 0xCA};
+  std::memcpy(page.data(), head, 4);
+  PutLE(page, 4, static_cast<u32>(bad.size()), 4);
+  std::size_t at = 8;
+  for (u32 blk : bad) {
+    PutLE(page, at, blk, 4);
+    at += 4;
+  }
+  std::memcpy(page.data() + at, tail, 4);
+  PutLE(page, mainBytes + (mainBytes == 2048 ? 1 : 0), Mpeg2Crc(page.data(), mainBytes - 4), 4);
+  return page;
+}
+
 }  // namespace listpage

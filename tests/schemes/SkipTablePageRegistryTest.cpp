@@ -7,6 +7,7 @@
 #include "schemes/skip/BBMgr_MODE4.h"
 #include "schemes/skip/BBMgr_MODE5.h"
 #include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
+#include "schemes/skip/BBMgr_Skip_PalmOne.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "BBMgr_MODE5: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_Skip_HCC_EFFS::kId, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS.cpp",
                           "    Skip HCC EFFS                 \tID=0xA6  FileName=BBMgr_Skip_HCC_EFFS.cpp\n",
-                          "BBMgr_Skip_HCC_EFFS: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+                          "BBMgr_Skip_HCC_EFFS: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Skip_PalmOne::kId, "Skip PalmOne", "BBMgr_Skip_PalmOne.cpp",
+                          "    Skip PalmOne                  \tID=0x27  FileName=BBMgr_Skip_PalmOne.cpp\n",
+                          "BBMgr_Skip_PalmOne: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
