@@ -75,6 +75,7 @@
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
   ROW(HYUNDAI)                   \
+  ROW(Skip_BBT)                  \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
   ROW(Skip_with_Check_image_ECC)

@@ -6,6 +6,7 @@
 #include "RegistryRowTest.h"
 #include "schemes/skip/BBMgr_MODE4.h"
 #include "schemes/skip/BBMgr_MODE5.h"
+#include "schemes/skip/BBMgr_Skip_BBT.h"
 #include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
 #include "schemes/skip/BBMgr_Skip_PalmOne.h"
 
@@ -30,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "BBMgr_Skip_HCC_EFFS: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_Skip_PalmOne::kId, "Skip PalmOne", "BBMgr_Skip_PalmOne.cpp",
                           "    Skip PalmOne                  \tID=0x27  FileName=BBMgr_Skip_PalmOne.cpp\n",
-                          "BBMgr_Skip_PalmOne: dtor\nBadBlockMgr: dtor\n"}),
+                          "BBMgr_Skip_PalmOne: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Skip_BBT::kId, "Skip BBT", "BBMgr_Skip_BBT.cpp",
+                          "    Skip BBT                      \tID=0xF7  FileName=BBMgr_Skip_BBT.cpp  \n",
+                          "BBMgr_Skip: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
