@@ -33,6 +33,7 @@
   ROW(SkipMPF_OMAP)              \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
+  ROW(Skip_MX31)                 \
   ROW(Thales_Nav_Skip)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \

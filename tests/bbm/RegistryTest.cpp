@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 74);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 75);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -68,6 +68,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Partition style     \tID=0x78  FileName=BBMgr_SkipMPF_OMAP.cpp\n"
             "    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
             "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"
+            "    Skip_MX31                     \tID=0x86  FileName=BBMgr_Skip_MX31.cpp \n"
             "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
             "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
             "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"

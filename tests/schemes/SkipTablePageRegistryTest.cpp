@@ -8,6 +8,7 @@
 #include "schemes/skip/BBMgr_MODE5.h"
 #include "schemes/skip/BBMgr_Skip_BBT.h"
 #include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
+#include "schemes/skip/BBMgr_Skip_MX31.h"
 #include "schemes/skip/BBMgr_Skip_PalmOne.h"
 
 namespace {
@@ -34,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "BBMgr_Skip_PalmOne: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_Skip_BBT::kId, "Skip BBT", "BBMgr_Skip_BBT.cpp",
                           "    Skip BBT                      \tID=0xF7  FileName=BBMgr_Skip_BBT.cpp  \n",
-                          "BBMgr_Skip: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
+                          "BBMgr_Skip: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Skip_MX31::kId, "Skip_MX31", "BBMgr_Skip_MX31.cpp",
+                          "    Skip_MX31                     \tID=0x86  FileName=BBMgr_Skip_MX31.cpp \n",
+                          "BBMgr_Skip_MX31: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace
