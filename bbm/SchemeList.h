@@ -7,9 +7,12 @@
 #define BB_SCHEME_ROWS(ROW)      \
   ROW(None)                      \
   ROW(Skip)                      \
+  ROW(MODE4)                     \
+  ROW(MODE5)                     \
   ROW(FS)                        \
   ROW(GBBM2)                     \
   ROW(GBBM2_UPCB)                \
+  ROW(Skip_PalmOne)              \
   ROW(Voicemate2)                \
   ROW(Skip_BBMark)               \
   ROW(SamMS)                     \
@@ -37,6 +40,7 @@
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
   ROW(NFC_ECC_Multiple_Parition) \
+  ROW(Skip_MX31)                 \
   ROW(Thales_Nav_Skip)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \
@@ -51,6 +55,7 @@
   ROW(MTK_FDM45)                 \
   ROW(NFC_GMPF_LinBBT)           \
   ROW(GBBM2_PIA_RFS121)          \
+  ROW(Skip_HCC_EFFS)             \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(BH200_Broadcom)            \
@@ -84,6 +89,7 @@
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
   ROW(HYUNDAI)                   \
+  ROW(Skip_BBT)                  \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
   ROW(MPF_MECC)                  \

@@ -37,14 +37,17 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 83);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 89);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
             "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip.cpp      \n"
+            "    Techsonic Mode4 style         \tID=0x35  FileName=BBMgr_MODE4.cpp     \n"
+            "    Techsonic Mode5 style         \tID=0x48  FileName=BBMgr_MODE5.cpp     \n"
             "    File System style             \tID=0x B  FileName=BBMgr_FS.cpp        \n"
             "    Samsung GBBM2                 \tID=0x21  FileName=BBMgr_GBBM2.cpp     \n"
             "    Samsung GBBM2_UPCB            \tID=0x1C  FileName=BBMgr_GBBM2_UPCB.cpp\n"
+            "    Skip PalmOne                  \tID=0x27  FileName=BBMgr_Skip_PalmOne.cpp\n"
             "    Voicemate2                    \tID=0x33  FileName=BBMgr_Voicemate2.cpp\n"
             "    Skip with Specail Bad Block Mark\tID=0x3C  FileName=BBMgr_Skip_BBMark.cpp\n"
             "    Samsung Windows CE style      \tID=0x10  FileName=BBMgr_SamMS.cpp     \n"
@@ -72,6 +75,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    MTK File Trans format         \tID=0x63  FileName=BBMgr_MTK.cpp       \n"
             "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"
             "    NFC MPF                       \tID=0x81  FileName=BBMgr_NFC_ECC_Multiple_Parition.cpp\n"
+            "    Skip_MX31                     \tID=0x86  FileName=BBMgr_Skip_MX31.cpp \n"
             "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
             "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
             "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"
@@ -86,6 +90,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n"
             "    Multi-Partition w NFC an BBT  \tID=0xA0  FileName=BBMgr_NFC_GMPF_LinBBT.cpp\n"
             "    Samsung GBBM2.2 For PIA File  \tID=0x4D  FileName=BBMgr_GBBM2_PIA_RFS121.cpp\n"
+            "    Skip HCC EFFS                 \tID=0xA6  FileName=BBMgr_Skip_HCC_EFFS.cpp\n"
             "    EMP File System for SDKR2A    \tID=0x92  FileName=BBMgr_EMP_SDKR2A.cpp\n"
             "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipLargepage.cpp\n"
             "    BroadCom XOR Remapping        \tID=0x56  FileName=BBMgr_BH200_Broadcom.cpp\n"
@@ -119,6 +124,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip With ReedSolomonECC      \tID=0xF2  FileName=BBMgr_Skip_With_ReedSolomonECC.cpp\n"
             "    Pantech Bad Block Management  \tID=0x76  FileName=BBMgr_PantechH9_Skip.cpp\n"
             "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n"
+            "    Skip BBT                      \tID=0xF7  FileName=BBMgr_Skip_BBT.cpp  \n"
             "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n"
             "    Skip BCH24-EC                 \tID=0xFB  FileName=BBMgr_Skip_BCH24EC.cpp\n"
             "    MPF MECC                      \tID=0xEA  FileName=BBMgr_MPF_MECC.cpp  \n"
