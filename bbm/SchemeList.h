@@ -70,6 +70,7 @@
   ROW(LexmarkRBA)                \
   ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \
+  ROW(SG_BBT)                    \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \
   ROW(MPF_BTTS)                  \
@@ -77,6 +78,7 @@
   ROW(MTK6516)                   \
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
+  ROW(SG_BBT_MPF)                \
   ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
