@@ -49,6 +49,7 @@
   ROW(MixedStyleMPF)             \
   ROW(MTK_FDM45)                 \
   ROW(GBBM2_PIA_RFS121)          \
+  ROW(Motorola_NAND)             \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(BH200_Broadcom)            \

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RegistryRowTest.h"
+#include "schemes/table/BBMgr_Motorola_NAND.h"
 #include "schemes/table/BBMgr_SG_BBT.h"
 #include "schemes/table/BBMgr_SG_BBT_MPF.h"
 
@@ -28,7 +29,10 @@ TEST_P(BadBlockTableRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithIts
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadBlockTableRegistryTest,
-    ::testing::Values(Row{BBMgr_SG_BBT::kId, "Skip_SG_BBT", "BBMgr_Skip_SG_BBT.cpp",
+    ::testing::Values(Row{BBMgr_Motorola_NAND::kId, "Motorola NAND", "BBMgr_Motorola_NAND.cpp",
+                          "    Motorola NAND                 \tID=0xAE  FileName=BBMgr_Motorola_NAND.cpp\n",
+                          "BadBlockMgr: dtor\n"},
+                      Row{BBMgr_SG_BBT::kId, "Skip_SG_BBT", "BBMgr_Skip_SG_BBT.cpp",
                           "    Skip_SG_BBT                   \tID=0xE3  FileName=BBMgr_Skip_SG_BBT.cpp\n",
                           "BBMgr_SG_BBT: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_SG_BBT_MPF::kId, "Skip_SG_BBT_MPF", "BBMgr_Skip_SG_BBT_MPF.cpp",
