@@ -43,6 +43,7 @@
   ROW(ReadBack)                  \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \
+  ROW(ICERA)                     \
   ROW(InfinionMPF)               \
   ROW(SkipMPF_MLC)               \
   ROW(Skip_MLC3)                 \
@@ -77,6 +78,7 @@
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
+  ROW(ICERA_4bitECC)             \
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
   ROW(SG_BBT_MPF)                \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 79);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 81);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -78,6 +78,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    BBM_ReadBack                  \tID=0x8C  FileName=BBMgr_ReadBack.cpp  \n"
             "    Skip with Partition style     \tID=0x95  FileName=BBMgr_SkipMPF_No_OMAP.cpp\n"
             "    Magellan Navigation large blocks\tID=0x96  FileName=BBMgr_Magellan_Nav_Skip.cpp\n"
+            "    BBM ICERA                     \tID=0x98  FileName=BBMgr_ICERA.cpp     \n"
             "    Infinion Multiple Partitions style\tID=0x88  FileName=BBMgr_InfinionMPF.cpp\n"
             "    Multiple Parition Skip for MLC\tID=0x99  FileName=BBMgr_SkipMPF_MLC.cpp\n"
             "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"
@@ -112,6 +113,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n"
             "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n"
             "    MTK Android Nand Writer 6516  \tID=0xEE  FileName=BBMgr_MTK6516.cpp   \n"
+            "    BBM ICERA 4bit ECC            \tID=0xF0  FileName=BBMgr_ICERA_4bitECC.cpp\n"
             "    Skip With ReedSolomonECC      \tID=0xF2  FileName=BBMgr_Skip_With_ReedSolomonECC.cpp\n"
             "    Pantech Bad Block Management  \tID=0x76  FileName=BBMgr_PantechH9_Skip.cpp\n"
             "    Skip_SG_BBT_MPF               \tID=0xF4  FileName=BBMgr_Skip_SG_BBT_MPF.cpp\n"

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "RegistryRowTest.h"
+#include "schemes/table/BBMgr_ICERA.h"
+#include "schemes/table/BBMgr_ICERA_4bitECC.h"
 #include "schemes/table/BBMgr_Motorola_NAND.h"
 #include "schemes/table/BBMgr_SG_BBT.h"
 #include "schemes/table/BBMgr_SG_BBT_MPF.h"
@@ -29,7 +31,13 @@ TEST_P(BadBlockTableRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithIts
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadBlockTableRegistryTest,
-    ::testing::Values(Row{BBMgr_Motorola_NAND::kId, "Motorola NAND", "BBMgr_Motorola_NAND.cpp",
+    ::testing::Values(Row{BBMgr_ICERA::kId, "BBM ICERA", "BBMgr_ICERA.cpp",
+                          "    BBM ICERA                     \tID=0x98  FileName=BBMgr_ICERA.cpp     \n",
+                          "BBMgr_ICERA: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_ICERA_4bitECC::kId, "BBM ICERA 4bit ECC", "BBMgr_ICERA_4bitECC.cpp",
+                          "    BBM ICERA 4bit ECC            \tID=0xF0  FileName=BBMgr_ICERA_4bitECC.cpp\n",
+                          "BBMgr_ICERA_4bitECC: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_Motorola_NAND::kId, "Motorola NAND", "BBMgr_Motorola_NAND.cpp",
                           "    Motorola NAND                 \tID=0xAE  FileName=BBMgr_Motorola_NAND.cpp\n",
                           "BadBlockMgr: dtor\n"},
                       Row{BBMgr_SG_BBT::kId, "Skip_SG_BBT", "BBMgr_Skip_SG_BBT.cpp",
