@@ -48,6 +48,7 @@
   ROW(ReadBack)                  \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \
+  ROW(ICERA)                     \
   ROW(InfinionMPF)               \
   ROW(SkipMPF_MLC)               \
   ROW(Skip_MLC3)                 \
@@ -56,6 +57,7 @@
   ROW(NFC_GMPF_LinBBT)           \
   ROW(GBBM2_PIA_RFS121)          \
   ROW(Skip_HCC_EFFS)             \
+  ROW(Motorola_NAND)             \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \
   ROW(BH200_Broadcom)            \
@@ -81,13 +83,16 @@
   ROW(LexmarkRBA)                \
   ROW(HarmanMPF_V2)              \
   ROW(BootRom)                   \
+  ROW(SG_BBT)                    \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
+  ROW(ICERA_4bitECC)             \
   ROW(Skip_With_ReedSolomonECC)  \
   ROW(PantechH9_Skip)            \
+  ROW(SG_BBT_MPF)                \
   ROW(HYUNDAI)                   \
   ROW(Skip_BBT)                  \
   ROW(Monahans_with_BCH_ECC)     \
