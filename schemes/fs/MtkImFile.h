@@ -82,6 +82,7 @@ class ImFile {
   // with swap16 on a 16-bit bus the bytes of every pair are exchanged into device order.
   ImFault GetImageData(u64 offset, u8* dst, u32 length, bool mainOnly, bool swap16) const;
 
+  const ImShape& Shape() const { return m_shape; }
   const ImHeader& Header() const { return m_header; }
   const std::vector<ImEntry>& Boot() const { return m_boot; }
   const std::vector<ImEntry>& Images() const { return m_images; }
