@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ inline std::string WriteImageFile(const std::vector<u8>& image, const std::strin
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return path;
+}
+
+// Each socket's device as the job left it, as a dump file the next job loads.
+inline std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
+  std::vector<std::string> files;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    const std::string bytes = out.str();
+    files.push_back(e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
+  }
+  return files;
 }
 
 // The job with the image it would generate, changed by `edit(image)`, as an image file of its own.

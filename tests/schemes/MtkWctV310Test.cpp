@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "MtkImModel.h"
 #include "MtkLayout.h"
+#include "MtkV310Layout.h"
 #include "bbm/BbmTestUtil.h"
 #include "ecc/Bch4.h"
 #include "hw/ByteOrder.h"
@@ -19,58 +19,13 @@ using namespace imtest;
 
 using Bytes = std::vector<u8>;
 
-// Boot entries 0 and 1, code image 0, code image 1 with its first block on its last slot and mapping-table
-// pages, then one FS image of two regions (header block 12, map block 13, data 14-15; header 16, map 17, data
-// 18). The physical block list names every block in order.
-ImImage JobImage() {
-  ImImage im = ImageOf({{1, 1, 0, 0}, {2, 2, 0, 3}}, {{5, 2, 0, 0}, {8, 3, 0x41, 0}, {12, 7, 0x04, 0}},
-                       [] {
-                         std::vector<u32> list(32);
-                         for (u32 k = 0; k < 32; ++k) list[k] = k;
-                         return list;
-                       }());
-  const auto region = [&im](u32 blk, std::vector<u32> words, std::vector<u32> entries) {
-    const u32 at = blk * kPagesPerBlock * kMain;
-    for (u32 w = 0; w < words.size(); ++w) im.Put32(at + 4 * w, words[w]);
-    for (u32 k = 0; k < entries.size(); ++k) im.Put32(at + 48 + 4 * k, entries[k]);
-  };
-  const auto entry = [](u32 block, u32 tag) { return block << 8 | tag; };
-  region(12, {1, 4, 8, 2, 0, 4, 0, 600},
-         {entry(20, 2), entry(21, 1), entry(22, 0), entry(23, 0), entry(24, 2), entry(25, 2), entry(26, 0),
-          entry(27, 0)});
-  region(16, {1, 1, 3, 1, 0, 1, 0, 16}, {entry(28, 0), entry(29, 0), entry(19, 0)});
-  // Every page of blocks 1 to 18 but the region headers gets content of its own.
-  for (u32 blk = 1; blk < 19; ++blk) {
-    if (blk == 12 || blk == 16) continue;
-    for (u32 x = 0; x < kPagesPerBlock * kMain; ++x) im.Put8(blk * kPagesPerBlock * kMain + x, static_cast<u8>(blk * 31 + x));
-  }
-  return im;
-}
-
-// DUT 1 loses blocks inside the boot area, DUT 2 a slot of code image 0, DUT 3 an FS home block and the last
-// tag-0 map entry.
-const DutBlocks kBad = {BlockSet{}, {3, 9, 31}, {5}, {20, 27}};
-
-// What each socket holds, worked out from the layout by hand.
-struct Expected {
-  u32 dummy;
-  std::vector<std::pair<u32, u32>> map;  // logical -> physical
-  u32 codeReserveEnd;
-  u32 image1First, image1ReserveEnd;    // pages
-  u32 image1FirstBlk, image1LastBlk;
-  u32 slotOf9, slotOf10;
-};
-
-const Expected kExpected[4] = {
-    {31, {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {8, 8}, {9, 6}, {10, 7}, {13, 27}, {14, 20}, {15, 21}, {17, 19}, {18, 28}},
-     5, 24, 35, 6, 8, 6, 7},
-    {30, {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {8, 8}, {9, 6}, {10, 7}, {13, 27}, {14, 20}, {15, 21}, {17, 19}, {18, 28}},
-     5, 24, 35, 6, 8, 6, 7},
-    {31, {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 6}, {8, 9}, {9, 7}, {10, 8}, {13, 27}, {14, 20}, {15, 21}, {17, 19}, {18, 28}},
-     6, 28, 39, 7, 9, 7, 8},
-    {31, {{1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {8, 8}, {9, 6}, {10, 7}, {13, 26}, {14, 24}, {15, 21}, {17, 19}, {18, 28}},
-     5, 24, 35, 6, 8, 6, 7},
-};
+const DutBlocks kBad = [] {
+  DutBlocks bad;
+  for (int dut = 0; dut < 4; ++dut) bad[dut] = BlockSet(kV310Bad[dut].begin(), kV310Bad[dut].end());
+  return bad;
+}();
+using Expected = V310Expected;
+const V310Expected (&kExpected)[4] = kV310Expected;
 
 class MtkWctV310Test : public mtktest::MtkRig {
  protected:
@@ -81,7 +36,7 @@ class MtkWctV310Test : public mtktest::MtkRig {
     geometry.blkBadMax = 4;
     geometry.mainWords = kMain;
     geometry.spareWords = kPage - kMain;
-    host.SetImage(JobImage().bytes);
+    host.SetImage(V310JobImage().bytes);
   }
   // The image page with the sector's code over its first 520 bytes, as a generated page carries it.
   static Bytes WithCode(Bytes page) {
@@ -224,7 +179,7 @@ TEST_F(MtkWctV310Test, RefusesAReMarkTextThatWouldOverwriteTheIndicator) {
 }
 
 TEST_F(MtkWctV310Test, RefusesAnImageThatProgramsTheDummyBlock) {
-  ImImage im = JobImage();
+  ImImage im = V310JobImage();
   im.Put32(kBootAt, 0);  // boot entry 0 from block 0
   host.SetImage(im.bytes);
   EXPECT_HOST_ERROR(Build(BBMgr_MTK_WCT_V310::kId), ALG_ERR_SETTING, "DummyBlk shouldn't be programmed!");
