@@ -19,26 +19,37 @@ using namespace imtest;
 
 constexpr u32 kImageBlocks = 19;  // the FS image ends at block 19
 
-nandjob::Job V310Job() {
+// On a 16-bit bus the image and the devices hold each byte pair exchanged.
+std::vector<u8> Exchanged(std::vector<u8> bytes, u32 busWidth) {
+  if (busWidth == 16) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  }
+  return bytes;
+}
+
+nandjob::Job V310Job(u32 busWidth = 8) {
   nandjob::Job job = e2e::SchemeJob(BBMgr_MTK_WCT_V310::kId, {kMain, kPage - kMain, kPagesPerBlock, kDevBlocks, 4}, 0);
-  std::vector<u8> image = V310JobImage().bytes;
+  job.device.busWidth = busWidth;
+  ImImage im = V310JobImage();
+  im.Put8(8, static_cast<u8>(busWidth));
+  std::vector<u8> image = Exchanged(im.bytes, busWidth);
   image.resize(std::size_t{kImageBlocks} * kPagesPerBlock * kPage);
-  job.image = e2e::WriteImageFile(image, "mtk-v310.bin");
+  job.image = e2e::WriteImageFile(image, "mtk-v310-" + std::to_string(busWidth) + ".bin");
   // Generated sectors carry their code where a bad-block mark would be read.
   job.features["Check BB Marker In DataFile"] = 0;
   for (int dut = 0; dut < 4; ++dut) job.sockets[dut].badBlocks = kV310Bad[dut];
   return job;
 }
 
-void ExpectSocket(nandjob::JobSession& session, int dut) {
-  const std::vector<u8>& image = session.programmer().host().Image();
+void ExpectSocket(nandjob::JobSession& session, int dut, u32 busWidth = 8) {
+  const std::vector<u8> image = Exchanged(session.programmer().host().Image(), busWidth);
   sim::NandPackage& device = *session.programmer().Device(dut);
   std::set<u32> written;
   for (u32 blk : kV310Programmed) {
     const u32 phys = V310Phys(dut, blk);
     written.insert(phys);
     for (u32 page = 0; page < kPagesPerBlock; ++page) {
-      EXPECT_EQ(device.ReadPageRaw(phys, page), V310ExpectedPage(image, dut, blk, page))
+      EXPECT_EQ(Exchanged(device.ReadPageRaw(phys, page), busWidth), V310ExpectedPage(image, dut, blk, page))
           << "DUT " << dut << " block " << blk << " page " << page;
     }
   }
@@ -57,14 +68,25 @@ TEST(MtkV310Job, EachSocketHoldsItsPlacementItsRewrittenPagesAndItsReMarkPage) {
   for (int dut = 0; dut < 4; ++dut) ExpectSocket(session, dut);
 }
 
-TEST(MtkV310Job, TheNextJobsScanFindsEachSocketsReMarkedBlock) {
-  const nandjob::Job first = V310Job();
+TEST(MtkV310Job, OnASixteenBitBusTheFieldsAndCodesReadLittleEndianOnTheDevice) {
+  const nandjob::Job job = V310Job(16);
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  for (int dut = 0; dut < 4; ++dut) ExpectSocket(session, dut, 16);
+}
+
+class MtkV310RoundTrip : public ::testing::TestWithParam<u32> {};
+
+TEST_P(MtkV310RoundTrip, TheNextJobsScanFindsEachSocketsReMarkedBlock) {
+  const nandjob::Job first = V310Job(GetParam());
   nandjob::Job second = first;
   second.features["bad block detection"] = 1;
   {
     nandjob::JobSession session(first);
     ASSERT_TRUE(e2e::RunJob(session).Succeeded());
-    const std::vector<std::string> dumps = e2e::DumpFiles(session, "mtk-v310-socket-");
+    const std::vector<std::string> dumps =
+        e2e::DumpFiles(session, "mtk-v310-" + std::to_string(GetParam()) + "-socket-");
     for (int dut = 0; dut < 4; ++dut) second.sockets[dut].contents = dumps[dut];
   }
   nandjob::JobSession session(second);
@@ -72,9 +94,11 @@ TEST(MtkV310Job, TheNextJobsScanFindsEachSocketsReMarkedBlock) {
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) {
     EXPECT_EQ(outcome.sockets[dut].badBlocks, first.sockets[dut].badBlocks) << "DUT " << dut;
-    ExpectSocket(session, dut);
+    ExpectSocket(session, dut, GetParam());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BusWidths, MtkV310RoundTrip, ::testing::Values(8u, 16u));
 
 TEST(MtkV310Job, ASocketShortOfATagsBlocksIsTakenOutAndTheOthersAreProgrammed) {
   nandjob::Job job = V310Job();
