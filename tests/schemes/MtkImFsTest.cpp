@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,9 +38,9 @@ std::vector<Region> TwoRegions() {
           {1, 1, 3, 1, 1, 16, {Entry(28, 0), Entry(29, 0), Entry(19, 0)}}};
 }
 
-u32 RegionStart(const std::vector<Region>& regions, std::size_t r) {
-  u32 at = kFsStart;
-  for (std::size_t i = 0; i < r; ++i) at += regions[i].h0 + (regions[i].h7 + 2047) / 2048 + regions[i].h3;
+u64 RegionStart(const std::vector<Region>& regions, std::size_t r) {
+  u64 at = kFsStart;
+  for (std::size_t i = 0; i < r; ++i) at += u64{regions[i].h0} + (u64{regions[i].h7} + 2047) / 2048 + regions[i].h3;
   return at;
 }
 
@@ -49,7 +50,9 @@ ImImage FsImage(const std::vector<Region>& regions) {
   ImImage im = ImageOf({{1, 1, 0, 0}}, {{4, 2, 0, 0}, {kFsStart, kFsBlocks, 0x04, 0}}, {0, 1, 2, 3, 4, 5});
   for (std::size_t r = 0; r < regions.size(); ++r) {
     const Region& g = regions[r];
-    const u32 at = MainOf(RegionStart(regions, r));
+    const u64 start = RegionStart(regions, r);
+    if (start >= kDevBlocks) continue;  // a region after one that reaches past the device
+    const u32 at = MainOf(static_cast<u32>(start));
     const u32 words[8] = {g.h0, g.h1, g.h2, g.h3, 0xAAAA, g.h5, 0xBBBB, g.h7};
     for (u32 w = 0; w < 8; ++w) im.Put32(at + 4 * w, words[w]);
     for (std::size_t k = 0; k < g.entries.size(); ++k) im.Put32(at + 48 + 4 * static_cast<u32>(k), g.entries[k]);
@@ -190,6 +193,42 @@ TEST(MtkImFs, RefusesRegionsThatDoNotFitOrDoNotAdvance) {
     EXPECT_EQ(fs.fault.code, 553u) << c.name;
     EXPECT_EQ(fs.fault.text, c.text) << c.name;
   }
+}
+
+// Random region headers and entries: every reading ends in regions or a fault, and a socket placed over the
+// regions read stays inside its maps and the map data (the sanitizers watch the buffers).
+TEST(MtkImFs, SurvivesRandomRegions) {
+  std::mt19937 random(123);
+  int accepted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Region> regions = TwoRegions();
+    Region& g = regions[random() % 2];
+    u32* fields[] = {&g.h0, &g.h1, &g.h2, &g.h3, &g.h5, &g.h7};
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) *fields[random() % 6] = random() % 3 == 0 ? random() : random() % 24;
+    for (u32& entry : g.entries) {
+      if (random() % 4 == 0) entry = Entry(random() % 40, random() % 10);
+    }
+    const ImImage im = FsImage(regions);
+    const Fs fs = ReadFs(im.bytes);
+    EXPECT_TRUE(!fs.fault || fs.fault.code == 553u) << fs.fault.text;
+    if (fs.fault) continue;
+    ++accepted;
+    std::vector<u32> bad;
+    for (u32 b = 0; b < kDevBlocks; ++b) {
+      if (random() % 5 == 0) bad.push_back(b);
+    }
+    const Socket s = PlaceWith(fs, bad);
+    for (u32 b = 0; b < kDevBlocks; ++b) {
+      for (u32 page = 0; page < kPagesPerBlock; ++page) {
+        const u8* p = mtk::FsMapPage(fs.images, s.fs, Shape(), b, page);
+        if (p == nullptr) continue;
+        const Bytes whole(p, p + kPage);  // the page handed out lies inside the map data
+        EXPECT_EQ(whole.size(), kPage);
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 TEST(MtkImFs, AnImageWithoutFsImagesNeedsNoFs) {
