@@ -86,6 +86,7 @@
   ROW(SG_BBT)                    \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \
+  ROW(MTK_WCT_V310)              \
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
