@@ -19,6 +19,7 @@
   ROW(SkipMPF)                   \
   ROW(Qualcomm)                  \
   ROW(QualcommMPF)               \
+  ROW(QualcommEFS)               \
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
   ROW(Skip_RGB)                  \
@@ -37,12 +38,14 @@
   ROW(PAN_No_Map)                \
   ROW(NFC_ECC_Multiple_Parition) \
   ROW(Thales_Nav_Skip)           \
+  ROW(Qualcomm6280EFS)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \
   ROW(Skip_MLC5)                 \
   ROW(ReadBack)                  \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \
+  ROW(QualcommSkipEFS)           \
   ROW(InfinionMPF)               \
   ROW(SkipMPF_MLC)               \
   ROW(Skip_MLC3)                 \

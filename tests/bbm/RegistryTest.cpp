@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 76);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 79);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -54,6 +54,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip with Partition style     \tID=0x42  FileName=BBMgr_SkipMPF.cpp   \n"
             "    Qualcomm MSM6100 style        \tID=0x 6  FileName=BBMgr_Qualcomm.cpp  \n"
             "    Qualcomm Multiple Partition style\tID=0x1A  FileName=BBMgr_QualcommMPF.cpp\n"
+            "    Qualcomm MSM6100 EFS style    \tID=0x 9  FileName=BBMgr_QualcommEFS.cpp\n"
             "    Skip_Inventec                 \tID=0x58  FileName=BBMgr_Skip_Inventec.cpp\n"
             "    Skip with DPS                 \tID=0x54  FileName=BBMgr_Skip_DPS.cpp  \n"
             "    Skip with Required Good Blocks\tID=0x5E  FileName=BBMgr_Skip_RGB.cpp  \n"
@@ -72,12 +73,14 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    PAN No Map style              \tID=0x7F  FileName=BBMgrPAN_No_Map.cpp \n"
             "    NFC MPF                       \tID=0x81  FileName=BBMgr_NFC_ECC_Multiple_Parition.cpp\n"
             "    Thales Navigation Skip        \tID=0x17  FileName=BBMgr_Thales_Nav_Skip.cpp\n"
+            "    Qualcomm MSM6280 EFS style    \tID=0x38  FileName=BBMgr_Qualcomm6280EFS.cpp\n"
             "    Skip bad blocks MLC2          \tID=0x8A  FileName=BBMgr_Skip_MLC2.cpp \n"
             "    Skip bad blocks MLC4          \tID=0xB0  FileName=BBMgr_Skip_MLC4.cpp \n"
             "    Skip bad blocks MLC5          \tID=0xBA  FileName=BBMgr_Skip_MLC5.cpp \n"
             "    BBM_ReadBack                  \tID=0x8C  FileName=BBMgr_ReadBack.cpp  \n"
             "    Skip with Partition style     \tID=0x95  FileName=BBMgr_SkipMPF_No_OMAP.cpp\n"
             "    Magellan Navigation large blocks\tID=0x96  FileName=BBMgr_Magellan_Nav_Skip.cpp\n"
+            "    Qualcomm MSM EFS Skip         \tID=0x2B  FileName=BBMgr_QualcommSkipEFS.cpp\n"
             "    Infinion Multiple Partitions style\tID=0x88  FileName=BBMgr_InfinionMPF.cpp\n"
             "    Multiple Parition Skip for MLC\tID=0x99  FileName=BBMgr_SkipMPF_MLC.cpp\n"
             "    Skip bad blocks MLC3          \tID=0x8B  FileName=BBMgr_Skip_MLC3.cpp \n"
