@@ -79,6 +79,7 @@
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \
   ROW(Skip_With_ReedSolomonECC)  \
+  ROW(MBBS_MPF)                  \
   ROW(PantechH9_Skip)            \
   ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \

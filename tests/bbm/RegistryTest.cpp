@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 79);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 80);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -114,6 +114,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n"
             "    MTK Android Nand Writer 6516  \tID=0xEE  FileName=BBMgr_MTK6516.cpp   \n"
             "    Skip With ReedSolomonECC      \tID=0xF2  FileName=BBMgr_Skip_With_ReedSolomonECC.cpp\n"
+            "    Multi bad block scheme multi partition style\tID=0xF3  FileName=BBMgr_MBBS_MPF.cpp  \n"
             "    Pantech Bad Block Management  \tID=0x76  FileName=BBMgr_PantechH9_Skip.cpp\n"
             "    HYUNDAI                       \tID=0xDA  FileName=BBMgr_HyundaiTelecom.cpp\n"
             "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n"

@@ -41,22 +41,11 @@ u32 GoodBlockFrom(const std::set<u32>& bad, u32 k, u32 from) {
 }
 
 void ExpectEfsLayout(nandjob::JobSession& session, const nandjob::Job& job, int dut) {
-  const std::vector<u8>& image = session.programmer().host().Image();
-  const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-  sim::NandPackage& device = *session.programmer().Device(dut);
-  std::set<u32> written;
-  const auto expectBlock = [&](u32 logBlk, u32 phys) {
-    written.insert(phys);
-    for (u32 p = 0; p < kPages; ++p)
-      ASSERT_EQ(device.ReadPageRaw(phys, p), e2e::ImagePage(image, kPages, kPageBytes, logBlk, p))
-          << "DUT " << dut << " image block " << logBlk << " on " << phys << " page " << p;
-  };
-  for (u32 logBlk = 0; logBlk < kBoot; ++logBlk) expectBlock(logBlk, GoodBlockFrom(bad, logBlk, 0));
+  e2e::DeviceCheck device(session, job, dut, kPages, kPageBytes);
+  for (u32 logBlk = 0; logBlk < kBoot; ++logBlk) device.ExpectBlock(logBlk, GoodBlockFrom(device.Bad(), logBlk, 0));
   for (u32 logBlk = kImageStart; logBlk < kProgrammed; ++logBlk)
-    expectBlock(logBlk, GoodBlockFrom(bad, logBlk - kImageStart, kDevStart));
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-        << "DUT " << dut << " wrote block " << page.block;
+    device.ExpectBlock(logBlk, GoodBlockFrom(device.Bad(), logBlk - kImageStart, kDevStart));
+  device.ExpectNothingElse();
 }
 
 class EfsSchemeJob : public ::testing::TestWithParam<u32> {};
