@@ -84,6 +84,7 @@
   ROW(HYUNDAI)                   \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
+  ROW(MBBS_MPF_BCH4)             \
   ROW(Skip_with_Check_image_ECC)
 using BBSchemeRegistration = int (*)();
 // Empties the registry, then runs the registrations in their order.

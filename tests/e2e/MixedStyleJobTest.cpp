@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,25 +121,13 @@ TEST(MixedStyleJob, EachPartitionLiesByItsStyleAndTheMapPagesListEachSocketsBadB
   EXPECT_TRUE(logged("BB Mark Location = #1, m_bbmarkmask = 0xFF00\n"));
 }
 
-// Each socket's device as the job left it, as a dump file the next job loads.
-std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
-  std::vector<std::string> files;
-  for (int dut = 0; dut < 4; ++dut) {
-    std::ostringstream out;
-    session.programmer().Device(dut)->DumpRaw(out);
-    const std::string bytes = out.str();
-    files.push_back(e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
-  }
-  return files;
-}
-
 TEST(MixedStyleJob, TheNextPowerUpTakesTheBadBlocksFromTheMapPagesInsteadOfTheMarks) {
   const nandjob::Job first = MixedJob();
   std::vector<std::string> dumps;
   {
     nandjob::JobSession session(first);
     ASSERT_TRUE(e2e::RunJob(session).Succeeded());
-    dumps = DumpFiles(session, "mixed-style-socket-");
+    dumps = e2e::DumpFiles(session, "mixed-style-socket-");
   }
   nandjob::Job next = first;
   next.features["bad block detection"] = 1;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ inline std::string WriteImageFile(const std::vector<u8>& image, const std::strin
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return path;
+}
+
+// Each socket's device as the job left it, as a dump file ("contents") the next job loads.
+inline std::vector<std::string> DumpFiles(nandjob::JobSession& session, const std::string& name) {
+  std::vector<std::string> files;
+  for (int dut = 0; dut < 4; ++dut) {
+    std::ostringstream out;
+    session.programmer().Device(dut)->DumpRaw(out);
+    const std::string bytes = out.str();
+    files.push_back(WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name + std::to_string(dut)));
+  }
+  return files;
 }
 
 // The job with the image it would generate, changed by `edit(image)`, as an image file of its own.
@@ -93,6 +106,8 @@ class DeviceCheck {
       ASSERT_EQ(m_device.ReadPageRaw(phys, p), ImagePage(m_image, m_pagesPerBlock, m_pageBytes, imageBlock, p))
           << "DUT " << m_dut << " image block " << imageBlock << " on " << phys << " page " << p;
   }
+  // A block of the scheme's own, checked by the test.
+  void Written(u32 phys) { m_written.insert(phys); }
   void ExpectNothingElse() const {
     for (const auto& page : m_device.NonErasedPages())
       EXPECT_TRUE(m_written.count(page.block) != 0 || m_bad.count(page.block) != 0)
