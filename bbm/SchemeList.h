@@ -22,6 +22,7 @@
   ROW(SkipMPF)                   \
   ROW(Qualcomm)                  \
   ROW(QualcommMPF)               \
+  ROW(QualcommEFS)               \
   ROW(Skip_Inventec)             \
   ROW(Skip_DPS)                  \
   ROW(PalmMP)                    \
@@ -42,12 +43,14 @@
   ROW(NFC_ECC_Multiple_Parition) \
   ROW(Skip_MX31)                 \
   ROW(Thales_Nav_Skip)           \
+  ROW(Qualcomm6280EFS)           \
   ROW(Skip_MLC2)                 \
   ROW(Skip_MLC4)                 \
   ROW(Skip_MLC5)                 \
   ROW(ReadBack)                  \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \
+  ROW(QualcommSkipEFS)           \
   ROW(ICERA)                     \
   ROW(InfinionMPF)               \
   ROW(SkipMPF_MLC)               \
@@ -92,12 +95,14 @@
   ROW(MTK6516)                   \
   ROW(ICERA_4bitECC)             \
   ROW(Skip_With_ReedSolomonECC)  \
+  ROW(MBBS_MPF)                  \
   ROW(PantechH9_Skip)            \
   ROW(SG_BBT_MPF)                \
   ROW(HYUNDAI)                   \
   ROW(Skip_BBT)                  \
   ROW(Monahans_with_BCH_ECC)     \
   ROW(Skip_BCH24EC)              \
+  ROW(MBBS_MPF_BCH4)             \
   ROW(MPF_MECC)                  \
   ROW(Skip_with_Check_image_ECC)
 using BBSchemeRegistration = int (*)();

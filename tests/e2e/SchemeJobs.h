@@ -110,6 +110,42 @@ inline std::set<u32> TwoBitTableListed(const std::vector<u8>& table, u32 blocks)
   return listed;
 }
 
+// One socket's device after a job, checked block by block against the image; at the end it may hold
+// nothing but those blocks and its bad ones.
+class DeviceCheck {
+ public:
+  DeviceCheck(nandjob::JobSession& session, const nandjob::Job& job, int dut, u32 pagesPerBlock, u32 pageBytes)
+      : m_image(session.programmer().host().Image()),
+        m_device(*session.programmer().Device(dut)),
+        m_bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end()),
+        m_dut(dut),
+        m_pagesPerBlock(pagesPerBlock),
+        m_pageBytes(pageBytes) {}
+  const std::set<u32>& Bad() const { return m_bad; }
+  void ExpectBlock(u32 imageBlock, u32 phys) {
+    m_written.insert(phys);
+    for (u32 p = 0; p < m_pagesPerBlock; ++p)
+      ASSERT_EQ(m_device.ReadPageRaw(phys, p), ImagePage(m_image, m_pagesPerBlock, m_pageBytes, imageBlock, p))
+          << "DUT " << m_dut << " image block " << imageBlock << " on " << phys << " page " << p;
+  }
+  // A block of the scheme's own, checked by the test.
+  void Written(u32 phys) { m_written.insert(phys); }
+  void ExpectNothingElse() const {
+    for (const auto& page : m_device.NonErasedPages())
+      EXPECT_TRUE(m_written.count(page.block) != 0 || m_bad.count(page.block) != 0)
+          << "DUT " << m_dut << " wrote block " << page.block;
+  }
+
+ private:
+  const std::vector<u8>& m_image;
+  sim::NandPackage& m_device;
+  std::set<u32> m_bad;
+  std::set<u32> m_written;
+  int m_dut;
+  u32 m_pagesPerBlock;
+  u32 m_pageBytes;
+};
+
 // The k-th good block from block 0.
 inline u32 GoodBlock(const std::set<u32>& bad, u32 k) {
   for (u32 phys = 0;; ++phys)
