@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Bus16", 16, 1024, 32, 8, 2,
                 "The boot workspace is defined for 8-bit 2048 + 64-byte pages, not 16-bit 2112-byte"},
         Refusal{"ShortBlock", 8, 2048, 64, 4, 2, "The boot workspace takes 8 pages, a block has 4"},
-        Refusal{"NoRoom", 8, 2048, 64, 8, 12, "16 blocks cannot hold an image area, 12 reserve blocks and the boot area"}),
+        Refusal{"NoRoom", 8, 2048, 64, 8, 12,
+                "16 blocks cannot hold an image area, 12 reserve blocks and the boot area"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
