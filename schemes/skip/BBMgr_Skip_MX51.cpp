@@ -6,6 +6,7 @@
 #include "SourcePos.h"
 #include "bbm/PageData.h"
 #include "bbm/SchemeRegistration.h"
+#include "bbm/Translation.h"
 #include "bbm/WorkSpace.h"
 #include "ecc/Bch13.h"
 #include "hw/ByteOrder.h"
@@ -180,23 +181,10 @@ void BBMgr_Skip_MX51::BuildMaps() {
     BBMgr_Skip::BlockNumTranslate(k, phys, 0);
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) m_pMapTable[dut].Get()[k] = phys[dut];
   }
-  for (u32 k = m_dev_blocks - kBootBlocks; k < m_dev_blocks; ++k)
-    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) m_pMapTable[dut].Get()[k] = BootBlockOf(dut, k);
-}
-
-// The (D - logBlk)-th good block from the top.
-u32 BBMgr_Skip_MX51::BootBlockOf(int dut, u32 logBlk) const {
-  const BadBlkTable* list = m_pBadBlkTable[dut].get();
-  const BadBlkTable* end = list + m_usBadBlkFound[dut];
-  u32 candidate = logBlk;
-  u32 upper = m_dev_blocks - 1;
-  for (;;) {
-    const auto bad = static_cast<u32>(std::count_if(list, end, [candidate, upper](const BadBlkTable& e) {
-      return e.dwBlkNum >= candidate && e.dwBlkNum <= upper;
-    }));
-    if (bad == 0 || bad > candidate) return bad == 0 ? candidate : kNoBlock;
-    upper = candidate - 1;
-    candidate -= bad;
+  // The boot blocks count down from the top; one whose walk passes block 0 has no block.
+  for (u32 k = m_dev_blocks - kBootBlocks; k < m_dev_blocks; ++k) {
+    Translation::ReverseSkipWalk(*this, k, phys, m_dev_blocks - 1, 0);
+    for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) m_pMapTable[dut].Get()[k] = phys[dut];
   }
 }
 

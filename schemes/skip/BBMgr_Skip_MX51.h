@@ -47,7 +47,6 @@ class BBMgr_Skip_MX51 : public BBMgr_Skip {
   void ReadBootTable();
   void BuildMarkTable();
   void BuildMaps();
-  u32 BootBlockOf(int dut, u32 logBlk) const;
   bool UserAreaFitCheck();
   void PatchBootPages(int dut);
   // Each socket's copy of the image's bad-block page with its list; stops when the host ends the operation.
