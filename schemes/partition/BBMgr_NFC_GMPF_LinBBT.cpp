@@ -73,8 +73,9 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
       continue;
     }
     m_FlashProgAPI_p->EvtLogPost(
-        bbm::Format("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(m_usBadBlkFound[dut]),
-                    static_cast<int>(SocketNumChange(static_cast<u32>(dut) + 1)), static_cast<int>(m_blk_bad_max))
+        bbm::Format("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                    static_cast<int>(m_usBadBlkFound[dut]), static_cast<int>(SocketNumChange(static_cast<u32>(dut) + 1)),
+                    static_cast<int>(m_blk_bad_max))
             .c_str());
     if (m_FlashProgAPI_p->DUTFailReport(AlgorithmTypes::DEV_OP_DEVICE, static_cast<u8>(1u << dut), 0, 1) == 0)
       ended = true;

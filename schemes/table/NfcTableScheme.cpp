@@ -149,8 +149,8 @@ bool NfcTableScheme::BadBlocksReadNotify() {
 void NfcTableScheme::MapBlocks() {
   PartitionTable table = m_parts.Table();
   table.count = m_MaxPartitions;
-  m_maps.PartitionSkipMap(*this, table, &m_parts.badCount[0][0], kPartitions, "Not enough blocks in partition %d on DUT%d \n",
-                          SocketShown::Reversed);
+  m_maps.PartitionSkipMap(*this, table, &m_parts.badCount[0][0], kPartitions,
+                          "Not enough blocks in partition %d on DUT%d \n", SocketShown::Reversed);
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     u32* map = m_maps.Map(dut);
     if (HasTablePartition())

@@ -33,7 +33,8 @@ struct SchemeCase {
 };
 const SchemeCase kSchemes[] = {
     {BBMgr_GMPF_NFC_IMX35_BBT::kId, "rs", ecc::ComputeNFC_ECC_IMX35, 9, {{}, {}}},
-    {BBMgr_MPF_MECC::kId, "mecc", ecc::ComputeECC_V1, 4, {{0xF5, 0xD9, 0x62, 0xB7, 0xEB}, {0x30, 0x9A, 0xEB, 0x9B, 0x35}}},
+    {BBMgr_MPF_MECC::kId, "mecc", ecc::ComputeECC_V1, 4,
+     {{0xF5, 0xD9, 0x62, 0xB7, 0xEB}, {0x30, 0x9A, 0xEB, 0x9B, 0x35}}},
 };
 
 // A data partition 0-19 with 16 image blocks, the table partition 28-31 with the last two blocks.
@@ -118,7 +119,8 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
     const TablePlace tables = ModelTables(bad);
     for (const auto& [logBlk, phys] : {std::pair<u32, u32>{kBlocks - 1, tables.main}, {kBlocks - 2, tables.mirror}}) {
       written.insert(phys);
-      EXPECT_EQ(DecodeTablePage(GetParam(), device.ReadPageRaw(phys, 0), logBlk == kBlocks - 1), bad) << "block " << phys;
+      EXPECT_EQ(DecodeTablePage(GetParam(), device.ReadPageRaw(phys, 0), logBlk == kBlocks - 1), bad)
+          << "block " << phys;
       for (u32 page = 1; page < kPages; ++page)
         EXPECT_EQ(device.ReadPageRaw(phys, page), e2e::ImagePage(image, kPages, kPageBytes, logBlk, page));
     }
@@ -136,7 +138,8 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
 
 TEST_P(NfcTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {
   const nandjob::Job first = TableJob(GetParam().id);
-  const nandjob::JobOutcome outcome = e2e::PowerUpFromDumps(first, std::string("nfc-table-") + GetParam().name + "-socket-", 9);
+  const std::string dumps = std::string("nfc-table-") + GetParam().name + "-socket-";
+  const nandjob::JobOutcome outcome = e2e::PowerUpFromDumps(first, dumps, 9);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (int dut = 0; dut < 4; ++dut) {
     const BlockSet found(outcome.sockets[dut].badBlocks.begin(), outcome.sockets[dut].badBlocks.end());
