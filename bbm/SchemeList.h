@@ -60,6 +60,7 @@
   ROW(Monahans_AtmelECC)         \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
+  ROW(MTK_WCT)                   \
   ROW(MTK_WSP)                   \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 76);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 77);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -95,6 +95,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n"
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    XSR with ADI solution         \tID=0xAC  FileName=BBMgr_ADI_XSR.cpp   \n"
+            "    MTK WCT/SE2/CS5 Style         \tID=0xB2  FileName=BBMgr_MTK_WCT.cpp   \n"
             "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n"
             "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n"
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n"

@@ -7,6 +7,7 @@
 #include "MtkLayout.h"
 #include "schemes/fs/BBMgr_MTK.h"
 #include "schemes/fs/BBMgr_MTK_FDM45.h"
+#include "schemes/fs/BBMgr_MTK_WCT.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{BBMgr_MTK_FDM45::kId, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp",
                           "\n    MTK NAND FDM 4.5              \tID=0x9D  FileName=BBMgr_MTK_FDM45.cpp \n",
                           "BBMgr_MTK_FDM45: ctor\nBBMgr_MTK_FDM45: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+                          "BadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_WCT::kId, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT.cpp",
+                          "\n    MTK WCT/SE2/CS5 Style         \tID=0xB2  FileName=BBMgr_MTK_WCT.cpp   \n",
+                          "BBMgr_MTK_WCT: ctor\nBBMgr_MTK_WCT: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
                           "BadBlockMgr: dtor\n"}));
 
 }  // namespace

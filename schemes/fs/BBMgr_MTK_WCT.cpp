@@ -1,0 +1,423 @@
+#include "schemes/fs/BBMgr_MTK_WCT.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "SourcePos.h"
+#include "bbm/BbmText.h"
+#include "bbm/SchemeRegistration.h"
+#include "bbm/Selection.h"
+#include "hw/ByteOrder.h"
+#include "ose/Ose.h"
+#include "schemes/fs/MtkFota.h"
+#include "schemes/fs/MtkPages.h"
+
+BB_SCHEME_REGISTRATION(MTK_WCT, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT.cpp", BBMgr_MTK_WCT::kId,
+                       BBMgr_MTK_WCT::Construct)
+
+namespace {
+constexpr char kSrcFile[] = "..\\BBMgr_MTK_WCT.cpp";
+constexpr u16 kNoPartitionsLine = 457;
+constexpr u16 kPastDeviceLine = 481;
+constexpr u32 kNoFs = 0xFFFFFFFFu;
+constexpr u32 kLargeMainBytes = 2048;
+
+// Attribute bits.
+constexpr u32 kAttrBlockMap = 0x01;  // block-map pages and the tag "ENFB"
+constexpr u32 kAttrReserved = 0x02;  // the tag "RESB"
+constexpr u32 kAttrFirstFs = 0x04;   // format 1: the first FS partition
+constexpr u32 kAttrListFirst = 0x08; // the value also in the list page's first record
+
+// Boot header: eight 64-byte records, each with the blocks of logical blocks h + 1 to h + 6 as u16 from 50.
+constexpr u32 kBootRecords = 8;
+constexpr u32 kBootRecordBytes = 64;
+constexpr u32 kBootBlocksAt = 48;
+constexpr u32 kBootBlocks = 6;
+// FOTA block list page: ten 16-byte records, the block at 8 and the tag at 12, the count at 160.
+constexpr u32 kListRecords = 10;
+constexpr u32 kListRecordBytes = 16;
+constexpr u32 kListValueAt = 8;
+constexpr u32 kListTagAt = 12;
+constexpr u32 kListCountAt = 160;
+constexpr u32 kTagBytes = 4;
+// Format 3 lists from partition 1, format 2 from partition 2; block maps start one partition later.
+constexpr u32 kFormat3ListFirst = 1;
+constexpr u32 kFormat2ListFirst = 2;
+// Region header: the value twice.
+constexpr u32 kHeaderValueAt[] = {64, 320};
+}  // namespace
+
+BadBlockMgr* BBMgr_MTK_WCT::Construct(BB_SCHEME_PARAMS* params) {
+  // Traced here: the class takes its base's constructors.
+  ose::dbgprintf("BBMgr_MTK_WCT: ctor\n");
+  return ConstructInPool<BBMgr_MTK_WCT>(params);
+}
+
+BBMgr_MTK_WCT::~BBMgr_MTK_WCT() { ose::dbgprintf("BBMgr_MTK_WCT: dtor\n"); }
+
+void BBMgr_MTK_WCT::Initialize() {
+  BadBlockMgr::Initialize();
+  ose::dbgprintf("BBMgr_MTK_WCT: Initialize\n");
+  ReadSettings();
+  CheckLayout();
+  m_maps.Alloc(*this);
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    if (!m_pPageBuf[dut]) m_pPageBuf[dut].reset(new u8[PageBytes()]);
+    std::fill_n(m_pPageBuf[dut].get(), PageBytes(), u8{0xFF});
+    if (m_FS_Used && !m_BadBlksInRegion[dut]) m_BadBlksInRegion[dut].reset(new u32[m_fs.regions + 1]());
+  }
+  if (m_FS_Used && Format() != 1) {
+    m_pattern_data.assign(PageBytes(), 0);
+    u8* into = m_pattern_data.data();
+    m_FlashProgAPI_p->ImageBufGet(m_MapTableOffset - PageBytes(), &into, PageBytes());
+    m_fsTable = ImageWords(m_MapTableOffset + 4, m_fs.logicalBlocks);
+  }
+  SelectBlocks();
+}
+
+void BBMgr_MTK_WCT::ReadSettings() {
+  m_FlashProgAPI_p->SFValueGet("FMD Version", &m_FMDVersion);
+  m_FlashProgAPI_p->SFValueGet("ECC Version", &m_ECCVersion);
+  m_FlashProgAPI_p->SFValueGet("Feature set", &m_Feature);
+  m_FlashProgAPI_p->SFValueGet("Map Table Offset", &m_MapTableOffset);
+  if (m_FMDVersion == kFmd5) Fail(ALG_ERR_SETTING, SRC_POS, "FMD Version 0x0500 is not supported by this scheme.");
+  if (Format() != 1) ReadFsSettings();
+  u32 maxPartitions = 0;
+  m_FlashProgAPI_p->SFValueGet("Max Partitions", &maxPartitions);
+  if (maxPartitions == 0) Fail(ALG_ERR_SETTING, kNoPartitionsLine, kSrcFile, "Image Error: Number of Partitions set to 0.");
+  // The partition tables hold sixteen entries.
+  if (maxPartitions > kPartitions) Fail(ALG_ERR_SETTING, SRC_POS, "Image Error: Number of Partitions exceeds 16.");
+  if (Format() != 1) m_num_code_partitions = maxPartitions;
+  ReadPartitions(maxPartitions);
+  m_dwHeaderBlocks = m_PartStart[0];
+  // Format 1 places no code partition without an FS partition to end them.
+  if (Format() == 1 && !m_FS_Used)
+    Fail(ALG_ERR_SETTING, SRC_POS, "Format 1 needs an FS partition (Attribute bit 0x04).");
+}
+
+void BBMgr_MTK_WCT::ReadFsSettings() {
+  u32 start = kNoFs;
+  m_FlashProgAPI_p->SFValueGet("FielSystem Start Block", &start);
+  if (start == kNoFs) {
+    m_fs.start = m_dev_blocks;
+    return;
+  }
+  m_FS_Used = true;
+  u32 physBlocks = 0;
+  m_fs.start = start;
+  m_fs.logicalBlocks = ImageWords(m_MapTableOffset, 1)[0];
+  m_FlashProgAPI_p->SFValueGet("FielSystem Start Physical Block", &m_fs.physStart);
+  m_FlashProgAPI_p->SFValueGet("FileSystem Physical number of Blocks", &physBlocks);
+  m_fs.regions = physBlocks / mtk::kRegionBlocks;
+}
+
+void BBMgr_MTK_WCT::ReadPartitions(u32 maxPartitions) {
+  for (u32 i = 0; i < maxPartitions; ++i) {
+    m_FlashProgAPI_p->SFValueGet(bbm::Format("MTK Partition %u Start", i).c_str(), &m_PartStart[i]);
+    m_FlashProgAPI_p->SFValueGet(bbm::Format("MTK Partition %u Size", i).c_str(), &m_PartSize[i]);
+    m_FlashProgAPI_p->SFValueGet(bbm::Format("MTK Partition %u Attribute", i).c_str(), &m_PartAttr[i]);
+    m_FlashProgAPI_p->SFValueGet(bbm::Format("MTK Partition %u Max Blks", i).c_str(), &m_PartMaxBlks[i]);
+    if (m_PartStart[i] != kPartitionUnused && m_PartStart[i] > m_dev_blocks)
+      Fail(ALG_ERR_SETTING, kPastDeviceLine, kSrcFile, "Partition Address exceeds device size.");
+    if (Format() == 1 && !m_FS_Used && (m_PartAttr[i] & kAttrFirstFs) != 0) {
+      m_num_code_partitions = i;
+      m_FS_Used = true;
+      m_fs.start = m_PartStart[i];
+    }
+  }
+}
+
+void BBMgr_MTK_WCT::CheckLayout() const {
+  const mtk::PageShape shape = Shape();
+  const u32 spareNeeded = mtk::MinSpareBytes(shape.large, m_ECCVersion == 2);
+  if (shape.mainBytes < mtk::kMinMainBytes || shape.spareBytes < spareNeeded)
+    FailF(ALG_ERR_CONFIG, SRC_POS, "The MTK page layout needs a main area of %u bytes and a spare area of %u bytes.",
+          mtk::kMinMainBytes, spareNeeded);
+  for (u32 i = 0; i < m_num_code_partitions; ++i) {
+    // Every code partition is placed and named on the generated pages.
+    if (m_PartStart[i] == kPartitionUnused)
+      FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u is counted as a code partition but its Start is 0xFFFFFFFF.", i);
+    if (u64{m_PartStart[i]} + m_PartSize[i] > m_dev_blocks)
+      FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u Size %u reaches past the device end.", i, m_PartSize[i]);
+  }
+  if (m_FS_Used && Format() != 1) CheckFsArea();
+}
+
+void BBMgr_MTK_WCT::CheckFsArea() const {
+  if (m_MapTableOffset < PageBytes())
+    FailF(ALG_ERR_SETTING, SRC_POS, "Map Table Offset %u lies below the region header page ahead of it.",
+          m_MapTableOffset);
+  if (m_fs.logicalBlocks > u64{mtk::kRegionUsable} * m_fs.regions)
+    FailF(ALG_ERR_SETTING, SRC_POS, "The FS map table holds %u blocks, its %u regions at most %u.", m_fs.logicalBlocks,
+          m_fs.regions, mtk::kRegionUsable * m_fs.regions);
+  if (u64{m_fs.start} + m_fs.logicalBlocks + m_fs.regions > m_dev_blocks)
+    Fail(ALG_ERR_SETTING, SRC_POS, "The FS blocks and region headers reach past the device end.");
+  if (u64{m_fs.physStart} + u64{mtk::kRegionBlocks} * m_fs.regions > m_dev_blocks)
+    Fail(ALG_ERR_SETTING, SRC_POS, "The FS regions reach past the device end.");
+}
+
+std::vector<u32> BBMgr_MTK_WCT::ImageWords(u32 offset, u32 count) const {
+  std::vector<u8> bytes(u64{count} * 4, 0);
+  std::vector<u32> words(count);
+  if (count == 0) return words;
+  u8* into = bytes.data();
+  m_FlashProgAPI_p->ImageBufGet(offset, &into, static_cast<u32>(bytes.size()));
+  if (m_dev_word_size == 2)
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  for (u32 j = 0; j < count; ++j) words[j] = hw::LoadLE32(bytes.data() + 4 * j);
+  return words;
+}
+
+void BBMgr_MTK_WCT::SelectBlocks() const {
+  if (m_dwHeaderBlocks > 0)
+    Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_dwHeaderBlocks - 1, 0, 0);
+  m_FlashProgAPI_p->BlockEnableCommit();
+  if (m_FS_Used && Format() != 1) {
+    for (u32 r = 0; r < m_fs.regions; ++r) m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_fs.HeaderBlock(r), 1);
+    m_FlashProgAPI_p->BlockEnableCommit();
+    if (m_fs.TableBlock() < m_dev_blocks)
+      Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_dev_blocks - 1, m_fs.TableBlock(), 0);
+    m_FlashProgAPI_p->BlockEnableCommit();
+  }
+  for (u32 i = 0; i < m_num_code_partitions; ++i) {
+    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_PartStart[i], 1);
+    const u32 end = m_PartStart[i] + m_PartSize[i];
+    const u32 next = i + 1 < m_num_code_partitions ? m_PartStart[i + 1] : m_fs.start;
+    if (end < next) Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, next - 1, end, 0);
+    m_FlashProgAPI_p->BlockEnableCommit();
+  }
+}
+
+u32 BBMgr_MTK_WCT::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
+
+void BBMgr_MTK_WCT::BlockNumTranslate(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) {
+  if (logBlk >= m_dev_blocks) Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    phys[dut] = m_maps.Map(dut)[logBlk];
+    if (phys[dut] == kNoBlock) {
+      if (dut == 0) ose::dbgprintf("unused %d blk has called\n", static_cast<int>(logBlk));
+      phys[dut] = m_dev_blocks - 1;
+    } else if (phys[dut] >= m_dev_blocks) {
+      Fail(ALG_ERR_ADDRESS, SRC_POS, "");
+    }
+  }
+}
+
+bool BBMgr_MTK_WCT::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  ose::dbgprintf("BBMgr_MTK_WCT: BadBlocksReadNotify\n");
+  u16 rejected = 0;
+  if (CheckBadBlockCounts(rejected)) return true;
+  return FMD4MapBlocks(rejected);
+}
+
+bool BBMgr_MTK_WCT::CheckBadBlockCounts(u16& rejected) {
+  bool end = false;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const int shown = static_cast<int>(ShownSocket(dut, SocketShown::Reversed));
+    const u32 found = m_usBadBlkFound[dut];
+    if (found > m_blk_bad_max) {
+      end |= SocketFailReport(dut, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                              static_cast<int>(found), shown, static_cast<int>(m_blk_bad_max));
+      rejected = static_cast<u16>(rejected | 1u << dut);
+      continue;
+    }
+    if (!m_FS_Used || Format() == 1 || m_fs.regions == 0) continue;
+    const u32 inFs = BadListOf(dut).CountIn(m_fs.RegionStart(0), m_fs.LastBlock());
+    if (inFs <= m_fs.Allowance()) continue;
+    end |= SocketFailReport(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
+                            static_cast<int>(inFs), shown, static_cast<int>(m_fs.Allowance()));
+    rejected = static_cast<u16>(rejected | 1u << dut);
+  }
+  return end;
+}
+
+bool BBMgr_MTK_WCT::FMD4MapBlocks(u16 rejected) {
+  ose::dbgprintf("BBMgr_MTK_WCT: FMD4MapBlocks\n");
+  bool end = false;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    std::fill_n(m_maps.Map(dut), m_dev_blocks, kNoBlock);
+    // A rejected socket's blocks would not fit its areas.
+    if ((rejected & (1u << dut)) != 0) continue;
+    if (m_FS_Used && Format() == 1) {
+      // This file system generation has no ex-header layout: no socket of such a job is programmed.
+      end |= SocketFailReport(dut, "Format 3 does not use FMD4x \n");
+      continue;
+    }
+    const u32 lastCode = MapCodeArea(dut);
+    if (m_FS_Used) end |= MapFsArea(dut, lastCode);
+  }
+  return end;
+}
+
+u32 BBMgr_MTK_WCT::MapCodeArea(int dut) {
+  switch (Format()) {
+    case 3: return SkipWalkCode(dut, m_fs.start);
+    case 2: {
+      const u32 q = FirstReserved(kFormat2ListFirst);
+      const u32 last = SkipWalkCode(dut, q == m_num_code_partitions ? m_fs.start : m_PartStart[q]);
+      return q == m_num_code_partitions ? last : PlacePartitions(dut, q);
+    }
+    default: return kNoBlock;
+  }
+}
+
+u32 BBMgr_MTK_WCT::FirstReserved(u32 from) const {
+  u32 q = from;
+  while (q < m_num_code_partitions && m_PartMaxBlks[q] == 0) ++q;
+  return std::min(q, m_num_code_partitions);
+}
+
+u32 BBMgr_MTK_WCT::SkipWalkCode(int dut, u32 end) {
+  u32* map = m_maps.Map(dut);
+  const mtk::BadList bad = BadListOf(dut);
+  u32 last = kNoBlock;
+  for (u32 L = m_dwHeaderBlocks; L < end && L < m_dev_blocks; ++L) last = map[L] = bad.GoodBlock(0, L - m_dwHeaderBlocks);
+  return last;
+}
+
+u32 BBMgr_MTK_WCT::PlacePartitions(int dut, u32 first) {
+  u32* map = m_maps.Map(dut);
+  const mtk::BadList bad = BadListOf(dut);
+  for (u32 p = first; p < m_num_code_partitions; ++p) {
+    const u32 prev = p - 1;
+    const u64 from = m_PartMaxBlks[prev] != 0 ? u64{Phys(dut, m_PartStart[prev])} + m_PartMaxBlks[prev]
+                                               : u64{LastPhys(dut, prev)} + 1;
+    const u32 start = static_cast<u32>(std::min<u64>(from, kNoBlock));
+    for (u32 k = 0; k < m_PartSize[p]; ++k) map[m_PartStart[p] + k] = bad.GoodBlock(start, k);
+  }
+  return Phys(dut, m_PartStart[first]);
+}
+
+bool BBMgr_MTK_WCT::MapFsArea(int dut, u32 lastCode) {
+  if (lastCode != kNoBlock && m_fs.physStart < lastCode)
+    return SocketFailReport(dut, "FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_fs.physStart),
+                            static_cast<int>(ShownSocket(dut, SocketShown::Reversed)), static_cast<int>(lastCode));
+  const std::string fault =
+      mtk::MapFsArea(m_fs, BadListOf(dut), m_fsTable.data(), m_BadBlksInRegion[dut].get(), m_maps.Map(dut), false, dut);
+  if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
+  return false;
+}
+
+mtk::PageShape BBMgr_MTK_WCT::Shape() const {
+  mtk::PageShape shape{m_mainarea_sz_bytes, m_spare_sz_bytes, m_mainarea_sz_bytes == kLargeMainBytes};
+  shape.headerOnEverySector = true;
+  return shape;
+}
+
+void BBMgr_MTK_WCT::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
+                                ImagePageInfo& window) {
+  BadBlockMgr::PageDataGet(blk, page, mode, data, window);
+  mode = DATA_MODE_GANG;
+  const GeneratedPage gen = SelectPage(blk, page);
+  if (gen.kind == PageKind::Image) return;
+  const u8* from = gen.kind == PageKind::RegionHeader ? m_pattern_data.data() : data[0];
+  mtk::HandOutSocketPages(from, PageBytes(), m_dev_word_size, m_pPageBuf, data, [&](int dut, u8* page) {
+    WriteFields(gen, dut, page);
+    WriteSpare(gen, dut, page);
+  });
+  mode = DATA_MODE_SET;
+}
+
+BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::SelectPage(u32 blk, u32 page) const {
+  if (blk == m_dwHeaderBlocks && page == 0) return {PageKind::BootHeader};
+  if (blk < m_fs.start) return CodeAreaPage(blk, page);
+  if (m_FS_Used && Format() != 1 && page == 0 && blk >= m_fs.HeaderBlock(0) && blk < m_fs.TableBlock())
+    return {PageKind::RegionHeader, blk - m_fs.HeaderBlock(0)};
+  return {};
+}
+
+BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::CodeAreaPage(u32 blk, u32 page) const {
+  const bool fotaBlock = blk == m_PartStart[1];
+  switch (Format()) {
+    case 3:
+      if (fotaBlock && page == m_pages_per_blk - 1) return {PageKind::FotaList};
+      return BlockMapPage(blk, page, kFormat3ListFirst + 1);
+    case 2: {
+      static constexpr PageKind kFotaPages[] = {PageKind::FotaHeader, PageKind::FotaSpace, PageKind::FotaList};
+      if (fotaBlock && page < 3) return {kFotaPages[page]};
+      return BlockMapPage(blk, page, kFormat2ListFirst + 1);
+    }
+    default: return {};
+  }
+}
+
+BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::BlockMapPage(u32 blk, u32 page, u32 firstPartition) const {
+  for (u32 p = firstPartition; p < m_num_code_partitions; ++p) {
+    if (m_PartStart[p] != blk || (m_PartAttr[p] & kAttrBlockMap) == 0) continue;
+    const u64 perPage = m_mainarea_sz_bytes / 4;
+    const u64 first = perPage * page;
+    if (first > m_PartSize[p]) return {};
+    return {PageKind::BlockMap, p, static_cast<u32>(first), static_cast<u32>(std::min<u64>(perPage, m_PartSize[p] - first))};
+  }
+  return {};
+}
+
+void BBMgr_MTK_WCT::WriteFields(const GeneratedPage& gen, int dut, u8* page) const {
+  switch (gen.kind) {
+    case PageKind::BootHeader: return WriteBootHeader(dut, page);
+    case PageKind::FotaHeader: return mtk::WriteFotaMagic(page);
+    case PageKind::FotaSpace: return WriteSpacePage(dut, page);
+    case PageKind::FotaList: return WriteListPage(dut, page);
+    case PageKind::BlockMap: return WriteBlockMap(gen, dut, page);
+    case PageKind::RegionHeader: return WriteRegionHeader(gen, dut, page);
+    default: return;
+  }
+}
+
+void BBMgr_MTK_WCT::WriteSpare(const GeneratedPage& gen, int dut, u8* page) const {
+  if (gen.kind == PageKind::FotaHeader) return;
+  const bool header = gen.kind == PageKind::RegionHeader;
+  if (m_ECCVersion == 2) return mtk::SetSpareAreaValues_Ver2(page, Shape(), header);
+  mtk::SetSpareAreaValues(page, Shape(), header, header ? m_BadBlksInRegion[dut][gen.index] + mtk::kHeaderValueBase : 0);
+}
+
+void BBMgr_MTK_WCT::WriteBootHeader(int dut, u8* page) const {
+  for (u32 g = 0; g < kBootRecords; ++g) {
+    for (u32 j = 1; j <= kBootBlocks; ++j) {
+      const u64 blk = u64{m_dwHeaderBlocks} + j;
+      const u32 phys = blk < m_PartStart[1] ? Phys(dut, blk) : 0;
+      hw::StoreLE16(page + kBootRecordBytes * g + kBootBlocksAt + 2 * j, static_cast<u16>(phys));
+    }
+  }
+}
+
+void BBMgr_MTK_WCT::WriteSpacePage(int dut, u8* page) const {
+  mtk::FotaRecord records[mtk::kFotaRecords] = {};
+  for (u32 k = kFormat2ListFirst; k < m_num_code_partitions; ++k) {
+    records[k - kFormat2ListFirst] = mtk::MakeFotaRecord(Phys(dut, m_PartStart[k]), LastPhys(dut, k), m_PartMaxBlks[k]);
+  }
+  u8 slot[mtk::kFotaSlotBytes];
+  std::memset(slot, 0xFF, sizeof slot);
+  mtk::WriteFotaSpacePage(page, m_num_code_partitions - kFormat2ListFirst, records, slot);
+}
+
+BBMgr_MTK_WCT::FotaList BBMgr_MTK_WCT::ListPartitions() const {
+  const u32 first = Format() == 3 ? kFormat3ListFirst : kFormat2ListFirst;
+  return {first, m_num_code_partitions - first};
+}
+
+void BBMgr_MTK_WCT::WriteListPage(int dut, u8* page) const {
+  const FotaList list = ListPartitions();
+  for (u32 j = 0; j < kListRecords; ++j) {
+    const u32 k = list.first + j;
+    u8* record = page + kListRecordBytes * j;
+    const u32 value = k < m_num_code_partitions ? Phys(dut, m_PartStart[k]) : 0;
+    hw::StoreLE32(record + kListValueAt, value);
+    if (k < m_num_code_partitions && (m_PartAttr[k] & kAttrListFirst) != 0) hw::StoreLE32(page + kListValueAt, value);
+    if ((m_PartAttr[k] & kAttrBlockMap) != 0)
+      std::memcpy(record + kListTagAt, "ENFB", kTagBytes);
+    else if ((m_PartAttr[k] & kAttrReserved) != 0)
+      std::memcpy(record + kListTagAt, "RESB", kTagBytes);
+  }
+  hw::StoreLE32(page + kListCountAt, list.count);
+}
+
+void BBMgr_MTK_WCT::WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const {
+  const u64 first = u64{m_PartStart[gen.index]} + gen.first + 1;
+  for (u32 k = 0; k < gen.entries; ++k) hw::StoreLE32(page + 4 * k, Phys(dut, first + k));
+}
+
+void BBMgr_MTK_WCT::WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const {
+  for (u32 at : kHeaderValueAt) hw::StoreLE32(page + at, m_BadBlksInRegion[dut][gen.index] + mtk::kHeaderValueBase);
+}
