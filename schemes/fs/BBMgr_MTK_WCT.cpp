@@ -19,6 +19,7 @@ namespace {
 constexpr char kSrcFile[] = "..\\BBMgr_MTK_WCT.cpp";
 constexpr u16 kNoPartitionsLine = 457;
 constexpr u16 kPastDeviceLine = 481;
+constexpr u16 kUImageLine = 650;
 constexpr u32 kNoFs = 0xFFFFFFFFu;
 constexpr u32 kLargeMainBytes = 2048;
 
@@ -27,6 +28,8 @@ constexpr u32 kAttrBlockMap = 0x01;  // block-map pages and the tag "ENFB"
 constexpr u32 kAttrReserved = 0x02;  // the tag "RESB"
 constexpr u32 kAttrFirstFs = 0x04;   // format 1: the first FS partition
 constexpr u32 kAttrListFirst = 0x08; // the value also in the list page's first record
+constexpr u32 kAttrUImage = 0x10;    // format 1: the U-Image, the last code partition
+constexpr u32 kAttrMapFromPage1 = 0x20;  // format 1: the block map starts on page 1
 
 // Boot header: eight 64-byte records, each with the blocks of logical blocks h + 1 to h + 6 as u16 from 50.
 constexpr u32 kBootRecords = 8;
@@ -43,6 +46,19 @@ constexpr u32 kTagBytes = 4;
 // Format 3 lists from partition 1, format 2 from partition 2; block maps start one partition later.
 constexpr u32 kFormat3ListFirst = 1;
 constexpr u32 kFormat2ListFirst = 2;
+// Format 1: five good blocks free ahead of partition 3; the FOTA block is partition 2's, block maps from 4.
+constexpr u32 kFormat1GapPartition = 3;
+constexpr u32 kFormat1Gap = 5;
+constexpr u32 kFormat1FotaPartition = 2;
+constexpr u32 kFormat1PlacedFirst = 4;
+constexpr u32 kFormat1SpaceFirst = 3;
+// Ex-header: 128 bytes, the blocks of partition 1 in ten words from 32 and its last block at 72; the boot
+// header folds the XOR of its words into each record's word at 24.
+constexpr u32 kExHeaderBytes = 128;
+constexpr u32 kExBlocksAt = 32;
+constexpr u32 kExBlocks = 10;
+constexpr u32 kExLastAt = 72;
+constexpr u32 kBootXorAt = 24;
 // Region header: the value twice.
 constexpr u32 kHeaderValueAt[] = {64, 320};
 }  // namespace
@@ -65,6 +81,7 @@ void BBMgr_MTK_WCT::Initialize() {
     if (!m_pPageBuf[dut]) m_pPageBuf[dut].reset(new u8[PageBytes()]);
     std::fill_n(m_pPageBuf[dut].get(), PageBytes(), u8{0xFF});
     if (m_FS_Used && !m_BadBlksInRegion[dut]) m_BadBlksInRegion[dut].reset(new u32[m_fs.regions + 1]());
+    if (Format() == 1 && !m_pExHeader[dut]) m_pExHeader[dut].reset(new u8[kExHeaderBytes]());
   }
   if (m_FS_Used && Format() != 1) {
     m_pattern_data.assign(PageBytes(), 0);
@@ -87,12 +104,37 @@ void BBMgr_MTK_WCT::ReadSettings() {
   if (maxPartitions == 0) Fail(ALG_ERR_SETTING, kNoPartitionsLine, kSrcFile, "Image Error: Number of Partitions set to 0.");
   // The partition tables hold sixteen entries.
   if (maxPartitions > kPartitions) Fail(ALG_ERR_SETTING, SRC_POS, "Image Error: Number of Partitions exceeds 16.");
-  if (Format() != 1) m_num_code_partitions = maxPartitions;
+  // Format 1 without an FS partition: every partition is code, up to the device end.
+  m_num_code_partitions = maxPartitions;
+  if (Format() == 1) {
+    ReadExHeaderSettings();
+    m_fs.start = m_dev_blocks;
+  }
   ReadPartitions(maxPartitions);
   m_dwHeaderBlocks = m_PartStart[0];
-  // Format 1 places no code partition without an FS partition to end them.
-  if (Format() == 1 && !m_FS_Used)
-    Fail(ALG_ERR_SETTING, SRC_POS, "Format 1 needs an FS partition (Attribute bit 0x04).");
+  if (Format() == 1) CheckUImage();
+}
+
+void BBMgr_MTK_WCT::ReadExHeaderSettings() {
+  u32 blocks = 0;
+  m_FlashProgAPI_p->SFValueGet("Ex-Header Block", &blocks);
+  m_ex_header0 = blocks & 0xFFFF;
+  m_ex_header1 = blocks >> 16;
+  m_FlashProgAPI_p->SFValueGet("Ex-Header Addr", &m_ex_addr);
+}
+
+void BBMgr_MTK_WCT::CheckUImage() const {
+  for (u32 i = 0; i + 1 < m_num_code_partitions; ++i)
+    if ((m_PartAttr[i] & kAttrUImage) != 0) Fail(ALG_ERR_SETTING, kUImageLine, kSrcFile, "U-Image is not the last code image");
+}
+
+void BBMgr_MTK_WCT::CheckExHeader() const {
+  const u32 pb = m_mainarea_sz_bytes;
+  // The record and the pages it is copied into lie inside each of its blocks.
+  if (m_ex_header0 >= m_dev_blocks || m_ex_header1 >= m_dev_blocks)
+    FailF(ALG_ERR_SETTING, SRC_POS, "Ex-Header Block %u/%u lies past the device end.", m_ex_header0, m_ex_header1);
+  if ((u64{m_ex_addr} + kExHeaderBytes - 1) / pb >= m_pages_per_blk)
+    FailF(ALG_ERR_SETTING, SRC_POS, "Ex-Header Addr %u puts the ex-header past its block's last page.", m_ex_addr);
 }
 
 void BBMgr_MTK_WCT::ReadFsSettings() {
@@ -141,6 +183,7 @@ void BBMgr_MTK_WCT::CheckLayout() const {
       FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u Size %u reaches past the device end.", i, m_PartSize[i]);
   }
   if (m_FS_Used && Format() != 1) CheckFsArea();
+  if (Format() == 1) CheckExHeader();
 }
 
 void BBMgr_MTK_WCT::CheckFsArea() const {
@@ -208,7 +251,9 @@ bool BBMgr_MTK_WCT::BadBlocksReadNotify() {
   ose::dbgprintf("BBMgr_MTK_WCT: BadBlocksReadNotify\n");
   u16 rejected = 0;
   if (CheckBadBlockCounts(rejected)) return true;
-  return FMD4MapBlocks(rejected);
+  if (FMD4MapBlocks(rejected)) return true;
+  if (Format() == 1) MakeExHeaderPage();
+  return false;
 }
 
 bool BBMgr_MTK_WCT::CheckBadBlockCounts(u16& rejected) {
@@ -252,10 +297,19 @@ bool BBMgr_MTK_WCT::FMD4MapBlocks(u16 rejected) {
 
 u32 BBMgr_MTK_WCT::MapCodeArea(int dut) {
   switch (Format()) {
-    case 3: return SkipWalkCode(dut, m_fs.start);
+    case 3: return SkipWalkCode(dut, m_dwHeaderBlocks, m_fs.start, 0);
     case 2: {
       const u32 q = FirstReserved(kFormat2ListFirst);
-      const u32 last = SkipWalkCode(dut, q == m_num_code_partitions ? m_fs.start : m_PartStart[q]);
+      const u32 last = SkipWalkCode(dut, m_dwHeaderBlocks, q == m_num_code_partitions ? m_fs.start : m_PartStart[q], 0);
+      return q == m_num_code_partitions ? last : PlacePartitions(dut, q);
+    }
+    case 1: {
+      const u32 q = FirstReserved(kFormat1PlacedFirst);
+      const u32 end = q == m_num_code_partitions ? m_fs.start : m_PartStart[q];
+      const u32 gapAt = std::min(m_PartStart[kFormat1GapPartition], end);
+      u32 last = SkipWalkCode(dut, m_dwHeaderBlocks, gapAt, 0);
+      const u32 shifted = SkipWalkCode(dut, std::max(m_dwHeaderBlocks, gapAt), end, kFormat1Gap);
+      if (shifted != kNoBlock) last = shifted;
       return q == m_num_code_partitions ? last : PlacePartitions(dut, q);
     }
     default: return kNoBlock;
@@ -268,11 +322,11 @@ u32 BBMgr_MTK_WCT::FirstReserved(u32 from) const {
   return std::min(q, m_num_code_partitions);
 }
 
-u32 BBMgr_MTK_WCT::SkipWalkCode(int dut, u32 end) {
+u32 BBMgr_MTK_WCT::SkipWalkCode(int dut, u32 from, u32 end, u32 shift) {
   u32* map = m_maps.Map(dut);
   const mtk::BadList bad = BadListOf(dut);
   u32 last = kNoBlock;
-  for (u32 L = m_dwHeaderBlocks; L < end && L < m_dev_blocks; ++L) last = map[L] = bad.GoodBlock(0, L - m_dwHeaderBlocks);
+  for (u32 L = from; L < end && L < m_dev_blocks; ++L) last = map[L] = bad.GoodBlock(0, L - m_dwHeaderBlocks + shift);
   return last;
 }
 
@@ -338,15 +392,34 @@ BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::CodeAreaPage(u32 blk, u32 page) cons
       if (fotaBlock && page < 3) return {kFotaPages[page]};
       return BlockMapPage(blk, page, kFormat2ListFirst + 1);
     }
+    case 1: {
+      static constexpr PageKind kFotaPages[] = {PageKind::FotaHeader, PageKind::FotaSpace, PageKind::FotaList};
+      if (blk == m_ex_header0 || blk == m_ex_header1) return ExHeaderPage(page);
+      if (blk == m_PartStart[kFormat1FotaPartition] && page < 3) return {kFotaPages[page]};
+      return BlockMapPage(blk, page, kFormat1PlacedFirst);
+    }
     default: return {};
   }
+}
+
+BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::ExHeaderPage(u32 page) const {
+  const u32 pb = m_mainarea_sz_bytes;
+  const u32 o = m_ex_addr % pb;
+  const u32 pA = m_ex_addr / pb;
+  const u32 pB = static_cast<u32>((u64{m_ex_addr} + kExHeaderBytes) / pb);
+  if (pA == pB) return page == pA ? GeneratedPage{PageKind::ExHeader, 0, o, kExHeaderBytes} : GeneratedPage{};
+  if (page == pA) return {PageKind::ExHeader, 0, o, pb - o};
+  if (page == pB) return {PageKind::ExHeader, pb - o, 0, kExHeaderBytes - (pb - o)};
+  return {};
 }
 
 BBMgr_MTK_WCT::GeneratedPage BBMgr_MTK_WCT::BlockMapPage(u32 blk, u32 page, u32 firstPartition) const {
   for (u32 p = firstPartition; p < m_num_code_partitions; ++p) {
     if (m_PartStart[p] != blk || (m_PartAttr[p] & kAttrBlockMap) == 0) continue;
+    const bool fromPage1 = Format() == 1 && (m_PartAttr[p] & kAttrMapFromPage1) != 0;
+    if (fromPage1 && page == 0) return {};
     const u64 perPage = m_mainarea_sz_bytes / 4;
-    const u64 first = perPage * page;
+    const u64 first = perPage * (fromPage1 ? page - 1 : page);
     if (first > m_PartSize[p]) return {};
     return {PageKind::BlockMap, p, static_cast<u32>(first), static_cast<u32>(std::min<u64>(perPage, m_PartSize[p] - first))};
   }
@@ -361,6 +434,9 @@ void BBMgr_MTK_WCT::WriteFields(const GeneratedPage& gen, int dut, u8* page) con
     case PageKind::FotaList: return WriteListPage(dut, page);
     case PageKind::BlockMap: return WriteBlockMap(gen, dut, page);
     case PageKind::RegionHeader: return WriteRegionHeader(gen, dut, page);
+    case PageKind::ExHeader:
+      std::memcpy(page + gen.first, m_pExHeader[dut].get() + gen.index, gen.entries);
+      return;
     default: return;
   }
 }
@@ -373,7 +449,12 @@ void BBMgr_MTK_WCT::WriteSpare(const GeneratedPage& gen, int dut, u8* page) cons
 }
 
 void BBMgr_MTK_WCT::WriteBootHeader(int dut, u8* page) const {
+  u32 exXor = 0;
+  if (Format() == 1)
+    for (u32 at = 0; at < kExHeaderBytes; at += 4) exXor ^= hw::LoadLE32(m_pExHeader[dut].get() + at);
   for (u32 g = 0; g < kBootRecords; ++g) {
+    u8* word = page + kBootRecordBytes * g + kBootXorAt;
+    if (Format() == 1) hw::StoreLE32(word, hw::LoadLE32(word) ^ exXor);
     for (u32 j = 1; j <= kBootBlocks; ++j) {
       const u64 blk = u64{m_dwHeaderBlocks} + j;
       const u32 phys = blk < m_PartStart[1] ? Phys(dut, blk) : 0;
@@ -383,34 +464,74 @@ void BBMgr_MTK_WCT::WriteBootHeader(int dut, u8* page) const {
 }
 
 void BBMgr_MTK_WCT::WriteSpacePage(int dut, u8* page) const {
+  const FotaList list = FotaPartitions(Format() == 1 ? kFormat1SpaceFirst : kFormat2ListFirst);
   mtk::FotaRecord records[mtk::kFotaRecords] = {};
-  for (u32 k = kFormat2ListFirst; k < m_num_code_partitions; ++k) {
-    records[k - kFormat2ListFirst] = mtk::MakeFotaRecord(Phys(dut, m_PartStart[k]), LastPhys(dut, k), m_PartMaxBlks[k]);
-  }
+  for (u32 k = list.first; k < list.limit; ++k)
+    records[k - list.first] = mtk::MakeFotaRecord(Phys(dut, m_PartStart[k]), LastPhys(dut, k), m_PartMaxBlks[k]);
   u8 slot[mtk::kFotaSlotBytes];
   std::memset(slot, 0xFF, sizeof slot);
-  mtk::WriteFotaSpacePage(page, m_num_code_partitions - kFormat2ListFirst, records, slot);
+  if (UImageLast()) {
+    const u32 u = m_num_code_partitions - 1;
+    hw::StoreLE32(slot, Phys(dut, m_PartStart[u]));
+    hw::StoreLE32(slot + 4, LastPhys(dut, u));
+  }
+  mtk::WriteFotaSpacePage(page, list.count, records, slot);
 }
 
-BBMgr_MTK_WCT::FotaList BBMgr_MTK_WCT::ListPartitions() const {
-  const u32 first = Format() == 3 ? kFormat3ListFirst : kFormat2ListFirst;
-  return {first, m_num_code_partitions - first};
+bool BBMgr_MTK_WCT::UImageLast() const {
+  return Format() == 1 && m_num_code_partitions > 0 && (m_PartAttr[m_num_code_partitions - 1] & kAttrUImage) != 0;
+}
+
+BBMgr_MTK_WCT::FotaList BBMgr_MTK_WCT::FotaPartitions(u32 first) const {
+  // A U-Image of format 1 is named in the space page's slot, not among the records.
+  const u32 limit = m_num_code_partitions - (UImageLast() ? 1 : 0);
+  return {first, limit - first, limit};
 }
 
 void BBMgr_MTK_WCT::WriteListPage(int dut, u8* page) const {
-  const FotaList list = ListPartitions();
+  const FotaList list = FotaPartitions(Format() == 3 ? kFormat3ListFirst : kFormat2ListFirst);
   for (u32 j = 0; j < kListRecords; ++j) {
     const u32 k = list.first + j;
     u8* record = page + kListRecordBytes * j;
-    const u32 value = k < m_num_code_partitions ? Phys(dut, m_PartStart[k]) : 0;
+    // Format 1 keeps record 0 empty.
+    const bool written = k < list.limit && !(Format() == 1 && j == 0);
+    const u32 value = written ? Phys(dut, m_PartStart[k]) : 0;
     hw::StoreLE32(record + kListValueAt, value);
-    if (k < m_num_code_partitions && (m_PartAttr[k] & kAttrListFirst) != 0) hw::StoreLE32(page + kListValueAt, value);
+    if (written && (m_PartAttr[k] & kAttrListFirst) != 0) hw::StoreLE32(page + kListValueAt, value);
     if ((m_PartAttr[k] & kAttrBlockMap) != 0)
       std::memcpy(record + kListTagAt, "ENFB", kTagBytes);
     else if ((m_PartAttr[k] & kAttrReserved) != 0)
       std::memcpy(record + kListTagAt, "RESB", kTagBytes);
   }
   hw::StoreLE32(page + kListCountAt, list.count);
+}
+
+void BBMgr_MTK_WCT::MakeExHeaderPage() {
+  const u32 lo = m_ex_header0 == 0 ? 0 : m_PartStart[1];
+  const u64 hi = u64{m_PartStart[1]} + m_PartSize[1] - 1;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    u8* record = m_pExHeader[dut].get();
+    GetExtBlkData(record);
+    for (u32 i = 0; i < kExBlocks && lo + u64{i} <= hi; ++i) hw::StoreLE32(record + kExBlocksAt + 4 * i, Phys(dut, u64{lo} + i));
+    hw::StoreLE32(record + kExLastAt, Phys(dut, hi));
+  }
+}
+
+void BBMgr_MTK_WCT::GetExtBlkData(u8* record) const {
+  const u32 pb = m_mainarea_sz_bytes;
+  const u32 o = m_ex_addr % pb;
+  const u64 page = u64{PageBytes()} * m_pages_per_blk * m_ex_header0 + u64{PageBytes()} * (m_ex_addr / pb);
+  const u32 head = std::min(kExHeaderBytes, pb - o);
+  // Bytes the image does not deliver read as 0.
+  std::memset(record, 0, kExHeaderBytes);
+  u8* into = record;
+  m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(page + o), &into, head);
+  if (head < kExHeaderBytes) {
+    into = record + head;
+    m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(page + PageBytes()), &into, kExHeaderBytes - head);
+  }
+  if (m_dev_word_size == 2)
+    for (u32 i = 0; i + 1 < kExHeaderBytes; i += 2) std::swap(record[i], record[i + 1]);
 }
 
 void BBMgr_MTK_WCT::WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const {

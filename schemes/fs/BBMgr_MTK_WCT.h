@@ -6,8 +6,11 @@
 //      last page;
 //   2: skip-walked up to the first partition with a reserve, from there each partition behind its
 //      predecessor's reserve; partition 1's first three pages hold the FOTA header, space and list pages;
-//   1: the ex-header format, whose FS partitions this file system generation does not support, so no socket
-//      of such a job is programmed;
+//   1: the ex-header format: skip-walked with five good blocks left free ahead of partition 3, placed from
+//      the first partition with a reserve after partition 3; partition 2's first three pages hold the FOTA
+//      pages and two blocks the ex-header record with its blocks, whose XOR the boot header folds in. A
+//      U-Image closes the code partitions. This file system generation has no FS partitions of format 1, so
+//      no socket of such a job is programmed;
 //   0: no code block is mapped.
 // Block-map pages list the physical blocks behind a partition's first block; every region's header page is
 // the page ahead of the map table with the region's bad-block count.
@@ -35,23 +38,27 @@ class BBMgr_MTK_WCT : public BBMgr_Qualcomm {
   bool BadBlocksReadNotify() override;
 
  private:
-  enum class PageKind { Image, BootHeader, FotaHeader, FotaSpace, FotaList, BlockMap, RegionHeader };
+  enum class PageKind { Image, BootHeader, FotaHeader, FotaSpace, FotaList, BlockMap, RegionHeader, ExHeader };
   struct GeneratedPage {
     PageKind kind = PageKind::Image;
-    u32 index = 0;    // block map: the partition; region header: the region
-    u32 first = 0;    // block map: the first entry's place in the partition's list
-    u32 entries = 0;  // block map: entries on the page
+    u32 index = 0;    // block map: the partition; region header: the region; ex-header: the record's first byte
+    u32 first = 0;    // block map: the first entry's place in the partition's list; ex-header: the page byte
+    u32 entries = 0;  // block map: entries on the page; ex-header: bytes
   };
-  // The FOTA pages' partitions: the first listed and the count written.
+  // The FOTA pages' partitions: the first listed, the count written and the end of those with a value.
   struct FotaList {
     u32 first;
     u32 count;
+    u32 limit;
   };
 
   u32 Format() const { return m_Feature & 3; }
   void ReadSettings();
   void ReadFsSettings();
   void ReadPartitions(u32 maxPartitions);
+  void ReadExHeaderSettings();
+  void CheckUImage() const;
+  void CheckExHeader() const;
   void CheckLayout() const;
   void CheckFsArea() const;
   u32 PageBytes() const { return m_page_sz_bytes; }
@@ -65,7 +72,7 @@ class BBMgr_MTK_WCT : public BBMgr_Qualcomm {
   // Maps DUT d's code area; returns the physical block of its last code block, or kNoBlock without one.
   u32 MapCodeArea(int dut);
   // Logical blocks from the boot header's up to end over the good blocks from 0; the last one's block.
-  u32 SkipWalkCode(int dut, u32 end);
+  u32 SkipWalkCode(int dut, u32 from, u32 end, u32 shift);
   u32 PlacePartitions(int dut, u32 first);
   u32 FirstReserved(u32 from) const;
   bool MapFsArea(int dut, u32 lastCode);
@@ -85,7 +92,12 @@ class BBMgr_MTK_WCT : public BBMgr_Qualcomm {
   void WriteListPage(int dut, u8* page) const;
   void WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const;
   void WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const;
-  FotaList ListPartitions() const;
+  FotaList FotaPartitions(u32 first) const;
+  bool UImageLast() const;
+  // Per socket the ex-header record: the image's, with the blocks of partition 1.
+  void MakeExHeaderPage();
+  void GetExtBlkData(u8* record) const;
+  GeneratedPage ExHeaderPage(u32 page) const;
 
   u32 m_PartStart[kPartitions] = {};
   u32 m_PartSize[kPartitions] = {};
@@ -104,4 +116,8 @@ class BBMgr_MTK_WCT : public BBMgr_Qualcomm {
   std::vector<u8> m_pattern_data;  // the image page ahead of the map table: every region header's template
   std::vector<u32> m_fsTable;
   std::unique_ptr<u32[]> m_BadBlksInRegion[MAX_SOCKET_NUM];
+  u32 m_ex_header0 = 0;
+  u32 m_ex_header1 = 0;
+  u32 m_ex_addr = 0;
+  std::unique_ptr<u8[]> m_pExHeader[MAX_SOCKET_NUM];
 };

@@ -203,6 +203,105 @@ TEST_F(MtkWctTest, FormatZeroMapsNoCodeBlock) {
   for (u32 L : {2u, 3u, 7u, 30u}) EXPECT_EQ(Translate(L, 2), geometry.devBlocks - 1) << L;
 }
 
+// Format 1: boot code, partition 1 holding the two ex-header copies, the FOTA block, partition 3 five good
+// blocks further, a block-map partition and the U-Image last.
+const std::vector<Partition> kFormat1 = {{0, 1}, {1, 2}, {3, 1}, {4, 2}, {8, 2, 0x01}, {12, 1, 0x10}};
+
+class MtkWctFormat1Test : public MtkWctTest {
+ protected:
+  void SetUp() override {
+    MtkWctTest::SetUp();
+    Use(1, kFormat1);
+    host.SetFeature("Ex-Header Block", 1 | 2u << 16);
+    host.SetFeature("Ex-Header Addr", 448);  // 64 bytes on page 0, 64 on page 1
+  }
+  static u32 Phys(const BlockSet& bad, u32 L) { return KthGoodBlock(bad, L < 4 ? L : L + 5); }
+  // The socket's record: the image's 128 bytes with the blocks of partition 1 at 32 and 72.
+  std::vector<u8> Record(const BlockSet& bad) const {
+    const std::vector<u8> page0 = ImagePage(1, 0);
+    const std::vector<u8> page1 = ImagePage(1, 1);
+    std::vector<u8> record(page0.begin() + 448, page0.begin() + 512);
+    record.insert(record.end(), page1.begin(), page1.begin() + 64);
+    hw::StoreLE32(&record[32], Phys(bad, 1));
+    hw::StoreLE32(&record[36], Phys(bad, 2));
+    hw::StoreLE32(&record[72], Phys(bad, 2));
+    return record;
+  }
+};
+
+TEST_F(MtkWctFormat1Test, LeavesFiveGoodBlocksFreeAheadOfPartitionThreeAndProgramsOnlyThePartitions) {
+  Build(BBMgr_MTK_WCT::kId);
+  ASSERT_FALSE(PowerUp(kBad));
+  for (int dut = 0; dut < 4; ++dut)
+    for (u32 L : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u, 12u}) EXPECT_EQ(Translate(L, dut), Phys(kBad[dut], L)) << dut << " " << L;
+  for (u32 blk : {6u, 7u, 10u, 11u, 13u, 40u}) EXPECT_FALSE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
+}
+
+TEST_F(MtkWctFormat1Test, TheExHeaderCopiesTheBootHeaderAndTheFotaPagesNameEachSocketsBlocks) {
+  Build(BBMgr_MTK_WCT::kId);
+  ASSERT_FALSE(PowerUp(kBad));
+  Program();
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE(dut);
+    const BlockSet& bad = kBad[dut];
+    const std::vector<u8> record = Record(bad);
+    u32 x = 0;
+    for (u32 at = 0; at < 128; at += 4) x ^= hw::LoadLE32(&record[at]);
+    const std::vector<u8> boot = Generated(dut, 0, 0);
+    const std::vector<u8> bootImage = ImagePage(0, 0);
+    for (u32 g = 0; g < 8; ++g) {
+      EXPECT_EQ(Word(boot, 64 * g + 24), Word(bootImage, 64 * g + 24) ^ x) << g;
+      for (u32 j = 1; j <= 6; ++j) EXPECT_EQ(hw::LoadLE16(&boot[64 * g + 48 + 2 * j]), 0u);
+    }
+    ExpectCodeSpare(boot, Main());
+    for (u32 blk : {1u, 2u}) {
+      std::vector<u8> first = Generated(dut, blk, 0);
+      std::vector<u8> second = Generated(dut, blk, 1);
+      EXPECT_TRUE(std::equal(record.begin(), record.begin() + 64, &first[448])) << blk;
+      EXPECT_TRUE(std::equal(record.begin() + 64, record.end(), &second[0])) << blk;
+      EXPECT_TRUE(std::equal(&first[0], &first[448], &ImagePage(blk, 0)[0])) << blk;
+      EXPECT_TRUE(std::equal(&second[64], &second[Main()], &ImagePage(blk, 1)[64])) << blk;
+      ExpectCodeSpare(first, Main());
+      ExpectCodeSpare(second, Main());
+      EXPECT_EQ(Generated(dut, blk, 2), ImagePage(blk, 2));
+    }
+    // The space page lists partitions 3 and 4 and names the U-Image in the slot only.
+    const std::vector<u8> space = Generated(dut, 3, 1);
+    EXPECT_EQ(Word(space, 4), 2u);
+    const u32 records[2][3] = {{Phys(bad, 4), Phys(bad, 5), Phys(bad, 5)}, {Phys(bad, 8), Phys(bad, 9), Phys(bad, 9)}};
+    for (u32 r = 0; r < 2; ++r)
+      for (u32 f = 0; f < 3; ++f) EXPECT_EQ(Word(space, 8 + 12 * r + 4 * f), records[r][f]) << r << f;
+    for (u32 at = 32; at < 128; ++at) ASSERT_EQ(space[at], 0) << at;
+    EXPECT_EQ(Word(space, 128), Phys(bad, 12));
+    EXPECT_EQ(Word(space, 132), Phys(bad, 12));
+    for (u32 at = 136; at < 144; ++at) ASSERT_EQ(space[at], 0xFF) << at;
+    // The list keeps record 0 empty and stops ahead of the U-Image.
+    const std::vector<u8> list = Generated(dut, 3, 2);
+    EXPECT_EQ(Word(list, 8), 0u);
+    EXPECT_EQ(Word(list, 16 + 8), Phys(bad, 4));
+    EXPECT_EQ(Word(list, 32 + 8), Phys(bad, 8));
+    EXPECT_EQ(Tag(list, 32 + 12), "ENFB");
+    EXPECT_EQ(Word(list, 48 + 8), 0u);
+    EXPECT_EQ(Word(list, 160), 3u);
+    const std::vector<u8> map = Generated(dut, 8, 0);
+    EXPECT_EQ(Word(map, 0), Phys(bad, 9));
+    EXPECT_EQ(Word(map, 4), Phys(bad, 10));
+  }
+}
+
+TEST_F(MtkWctFormat1Test, AttributeBit0x20KeepsPageZeroAndStartsTheBlockMapOnPageOne) {
+  std::vector<Partition> parts = kFormat1;
+  parts[4].attr = 0x21;
+  Use(1, parts);
+  Build(BBMgr_MTK_WCT::kId);
+  ASSERT_FALSE(PowerUp(kBad));
+  Program();
+  EXPECT_EQ(Generated(3, 8, 0), ImagePage(8, 0));
+  const std::vector<u8> map = Generated(3, 8, 1);
+  EXPECT_EQ(Word(map, 0), Phys(kBad[3], 9));
+  EXPECT_EQ(Word(map, 4), Phys(kBad[3], 10));
+}
+
 // An FS area of one region on physical blocks 16 to 271: code blocks 0 to 4, six FS blocks from logical 5,
 // the region header at logical 11 and the map table at block 12, behind the header's template page.
 constexpr u32 kFsStartL = 5;
@@ -356,12 +455,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "The FS regions reach past the device end."},
         Refusal{"Fmd5", [](sim::SimHost& h) { h.SetFeature("FMD Version", 0x0500); },
                 "FMD Version 0x0500 is not supported by this scheme."},
-        Refusal{"FormatOneWithoutFs",
+        Refusal{"UImageNotLast",
                 [](sim::SimHost& h) {
                   h.SetFeature("Feature set", 1);
-                  h.SetFeature("MTK Partition 2 Attribute", 0x01);
+                  h.SetFeature("MTK Partition 1 Attribute", 0x10);
                 },
-                "Format 1 needs an FS partition (Attribute bit 0x04)."}),
+                "U-Image is not the last code image"},
+        Refusal{"ExHeaderPastTheDevice",
+                [](sim::SimHost& h) {
+                  h.SetFeature("Feature set", 1);
+                  h.SetFeature("Ex-Header Block", 1 | 280u << 16);
+                },
+                "Ex-Header Block 1/280 lies past the device end."},
+        Refusal{"ExHeaderPastItsBlock",
+                [](sim::SimHost& h) {
+                  h.SetFeature("Feature set", 1);
+                  h.SetFeature("Ex-Header Addr", 4 * 512 - 127);
+                },
+                "Ex-Header Addr 1921 puts the ex-header past its block's last page."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
