@@ -73,6 +73,7 @@
   ROW(BootRom)                   \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \
+  ROW(MTK_WCT_V306)              \
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \

@@ -1,4 +1,4 @@
-// The MTK WCT/SE2/CS5 image end to end in format 3 with an FMD4 file system: each socket's devices must hold
+// The MTK WCT/SE2/CS5 images end to end in format 3 with an FMD4 file system: each socket's devices must hold
 // the image over its good blocks, its FS region from the region's physical start, and the pages that name
 // its physical blocks generated for it.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "ecc/HammingWords.h"
 #include "hw/ByteOrder.h"
 #include "schemes/fs/BBMgr_MTK_WCT.h"
+#include "schemes/fs/BBMgr_MTK_WCT_V306.h"
 
 namespace {
 constexpr u32 kPages = 4;
@@ -35,6 +36,7 @@ struct Form {
   u32 mainBytes;
   u32 spareBytes;
   u32 eccVersion;
+  u32 scheme = BBMgr_MTK_WCT::kId;
   u32 PageBytes() const { return mainBytes + spareBytes; }
   u32 BlockBytes() const { return PageBytes() * kPages; }
   bool Large() const { return mainBytes == 2048; }
@@ -68,7 +70,7 @@ nandjob::Job WctJob(const Form& f) {
   job.device.pagesPerBlock = kPages;
   job.device.blocks = kBlocks;
   job.device.maxBadBlocks = 8;
-  job.features["Bad block handling type"] = BBMgr_MTK_WCT::kId;
+  job.features["Bad block handling type"] = f.scheme;
   // The MTK spare layouts put codes where a bad-block mark would be.
   job.features["Check BB Marker In DataFile"] = 0;
   job.features["Feature set"] = 3;
@@ -184,7 +186,9 @@ TEST_P(MtkWctJob, EachSocketHoldsTheCodeAreaTheFsRegionAndItsOwnGeneratedPages) 
 
 INSTANTIATE_TEST_SUITE_P(Forms, MtkWctJob,
                          ::testing::Values(Form{"Small", 8, 512, 16, 0}, Form{"Large", 8, 2048, 64, 0},
-                                           Form{"SixteenBit", 16, 512, 16, 0}, Form{"LargeVersion2", 8, 2048, 64, 2}),
+                                           Form{"SixteenBit", 16, 512, 16, 0}, Form{"LargeVersion2", 8, 2048, 64, 2},
+                                           // V306 lays out the FMD4 formats alike.
+                                           Form{"V306", 8, 512, 16, 0, BBMgr_MTK_WCT_V306::kId}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MtkWctFsJob, ASocketWithMoreBadBlocksInTheRegionThanItSparesIsTakenOutAndTheOthersAreProgrammed) {
