@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MtkLayout.h"
+#include "MtkWctLayout.h"
 #include "bbm/BbmTestUtil.h"
 #include "ecc/HammingWords.h"
 #include "schemes/fs/BBMgr_MTK_WCT.h"
@@ -16,12 +17,7 @@ using rig::BlockSet;
 using rig::DutBlocks;
 using rig::KthGoodBlock;
 
-struct Partition {
-  u32 start;
-  u32 size;
-  u32 attr = 0;
-  u32 maxBlks = 0;
-};
+using mtkwct::Partition;
 
 constexpr u32 kNoFs = 0xFFFFFFFFu;
 const DutBlocks kBad = {BlockSet{}, {1}, {3, 20}, {5, 6, 100}};
@@ -50,16 +46,7 @@ class MtkWctTest : public mtktest::MtkRig {
     host.SetImage(rig::PatternImage(geometry, geometry.imgBlocks));
   }
   void Use(u32 featureSet, const std::vector<Partition>& parts, u32 fsStart = kNoFs) {
-    host.SetFeature("Feature set", featureSet);
-    host.SetFeature("Max Partitions", static_cast<u32>(parts.size()));
-    host.SetFeature("FielSystem Start Block", fsStart);
-    for (u32 i = 0; i < parts.size(); ++i) {
-      const std::string name = "MTK Partition " + std::to_string(i) + " ";
-      host.SetFeature(name + "Start", parts[i].start);
-      host.SetFeature(name + "Size", parts[i].size);
-      host.SetFeature(name + "Attribute", parts[i].attr);
-      host.SetFeature(name + "Max Blks", parts[i].maxBlks);
-    }
+    mtkwct::SetImageSettings(host, featureSet, parts, fsStart);
   }
   std::vector<u8> Generated(int dut, u32 logBlk, u32 page) { return DevicePage(dut, Translate(logBlk, dut), page); }
 };

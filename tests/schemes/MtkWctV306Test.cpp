@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MtkLayout.h"
+#include "MtkWctLayout.h"
 #include "bbm/BbmTestUtil.h"
 #include "ecc/HammingWords.h"
 #include "schemes/fs/BBMgr_MTK_WCT_V306.h"
@@ -14,11 +15,7 @@ using rig::BlockSet;
 using rig::DutBlocks;
 using rig::KthGoodBlock;
 
-struct Partition {
-  u32 start;
-  u32 size;
-  u32 attr = 0;
-};
+using mtkwct::Partition;
 
 const DutBlocks kBad = {BlockSet{}, {1}, {3, 20}, {5, 6, 30}};
 // Format 1: boot code, partition 1 with the two ex-header copies, the FOTA block, partition 3 five good
@@ -40,16 +37,7 @@ class MtkWctV306Test : public mtktest::MtkRig {
     Use(1, kParts);
   }
   void Use(u32 featureSet, const std::vector<Partition>& parts) {
-    host.SetFeature("Feature set", featureSet);
-    host.SetFeature("Max Partitions", static_cast<u32>(parts.size()));
-    host.SetFeature("FielSystem Start Block", 0xFFFFFFFFu);
-    for (u32 i = 0; i < parts.size(); ++i) {
-      const std::string name = "MTK Partition " + std::to_string(i) + " ";
-      host.SetFeature(name + "Start", parts[i].start);
-      host.SetFeature(name + "Size", parts[i].size);
-      host.SetFeature(name + "Attribute", parts[i].attr);
-      host.SetFeature(name + "Max Blks", 0);
-    }
+    mtkwct::SetImageSettings(host, featureSet, parts, 0xFFFFFFFFu);
   }
   static u32 Phys(const BlockSet& bad, u32 L) { return KthGoodBlock(bad, L < 4 ? L : L + 5); }
   std::vector<u8> Generated(int dut, u32 logBlk, u32 page) { return DevicePage(dut, Translate(logBlk, dut), page); }
