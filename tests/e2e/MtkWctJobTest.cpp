@@ -61,6 +61,22 @@ std::vector<u8> Image(const Form& f) {
   return image;
 }
 
+struct Partition {
+  u32 start, size, attr;
+};
+
+// "Max Partitions" and the four settings of each partition, without reserves.
+void SetPartitions(nandjob::Job& job, const std::vector<Partition>& parts) {
+  job.features["Max Partitions"] = static_cast<u32>(parts.size());
+  for (u32 i = 0; i < parts.size(); ++i) {
+    const std::string name = "MTK Partition " + std::to_string(i) + " ";
+    job.features[name + "Start"] = parts[i].start;
+    job.features[name + "Size"] = parts[i].size;
+    job.features[name + "Attribute"] = parts[i].attr;
+    job.features[name + "Max Blks"] = 0;
+  }
+}
+
 nandjob::Job WctJob(const Form& f) {
   nandjob::Job job = nandjob::DefaultJob();
   job.image = e2e::WriteImageFile(Image(f), "mtk-wct-job-" + std::string(f.name) + ".bin");
@@ -79,15 +95,7 @@ nandjob::Job WctJob(const Form& f) {
   job.features["FielSystem Start Physical Block"] = kRegionStart;
   job.features["FileSystem Physical number of Blocks"] = 256;
   job.features["Map Table Offset"] = kTableBlock * f.BlockBytes();
-  job.features["Max Partitions"] = 3;
-  const u32 parts[3][3] = {{0, 2, 0}, {2, 1, 0}, {3, 2, 0x01}};
-  for (u32 i = 0; i < 3; ++i) {
-    const std::string name = "MTK Partition " + std::to_string(i) + " ";
-    job.features[name + "Start"] = parts[i][0];
-    job.features[name + "Size"] = parts[i][1];
-    job.features[name + "Attribute"] = parts[i][2];
-    job.features[name + "Max Blks"] = 0;
-  }
+  SetPartitions(job, {{0, 2, 0}, {2, 1, 0}, {3, 2, 0x01}});
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {3, 12};
   job.sockets[2].badBlocks = {kRegionStart, 100};
@@ -208,6 +216,104 @@ TEST(MtkWctFsJob, ASocketWithMoreBadBlocksInTheRegionThanItSparesIsTakenOutAndTh
                           session.programmer().Device(2)->NonErasedPages().end(),
                           [](const auto& page) { return page.block >= 20 && page.block < 20 + 239; }));
   EXPECT_FALSE(session.programmer().Device(0)->NonErasedPages().empty());
+}
+
+// V306 format 1 over 16 image blocks: boot code, partition 1 with the ex-header copies in blocks 1 and 2, the
+// FOTA block 3, partition 3 five good blocks further, a bit-0x40 block-map partition, the U-Image and the
+// B-Image last.
+constexpr u32 kFormat1Blocks = 16;
+const std::vector<Partition> kFormat1Parts = {{0, 1, 0}, {1, 2, 0}, {3, 1, 0}, {4, 2, 0}, {8, 2, 0x40}, {12, 1, 0x10}, {14, 1, 0x80}};
+
+TEST(MtkWctV306Job, EachSocketHoldsTheFormatOneImageWithItsExHeaderFotaAndBlockMapPages) {
+  const Form f{"V306Format1", 8, 512, 16, 0, BBMgr_MTK_WCT_V306::kId};
+  std::vector<u8> image(std::size_t{kFormat1Blocks} * f.BlockBytes());
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<u8>(i * 13 + i / f.PageBytes() * 3);
+  nandjob::Job job = nandjob::DefaultJob();
+  job.image = e2e::WriteImageFile(image, "mtk-wct-v306-format1.bin");
+  job.device.busWidth = f.busWidth;
+  job.device.mainBytes = f.mainBytes;
+  job.device.spareBytes = f.spareBytes;
+  job.device.pagesPerBlock = kPages;
+  job.device.blocks = 64;
+  job.device.maxBadBlocks = 8;
+  job.features["Bad block handling type"] = f.scheme;
+  job.features["Check BB Marker In DataFile"] = 0;
+  job.features["Feature set"] = 1;
+  job.features["Ex-Header Block"] = 1 | 2u << 16;
+  job.features["Ex-Header Addr"] = 448;
+  SetPartitions(job, kFormat1Parts);
+  job.sockets[1].badBlocks = {2};
+  job.sockets[2].badBlocks = {4, 20};
+  job.sockets[3].badBlocks = {9, 10};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  auto imagePage = [&](u32 blk, u32 p) {
+    const auto at = image.begin() + (std::size_t{blk} * kPages + p) * f.PageBytes();
+    return std::vector<u8>(at, at + f.PageBytes());
+  };
+  for (int dut = 0; dut < 4; ++dut) {
+    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    auto phys = [&](u32 L) { return Good(bad, L < 4 ? L : L + 5, 0); };
+    // The record: block 1's 128 bytes from 448 with partition 1's blocks at 32, 36 and 72.
+    const std::vector<u8> first = imagePage(1, 0);
+    const std::vector<u8> next = imagePage(1, 1);
+    std::vector<u8> record(first.begin() + 448, first.begin() + 512);
+    record.insert(record.end(), next.begin(), next.begin() + 64);
+    hw::StoreLE32(&record[32], phys(1));
+    hw::StoreLE32(&record[36], phys(2));
+    hw::StoreLE32(&record[72], phys(2));
+    u32 x = 0;
+    for (u32 at = 0; at < 128; at += 4) x ^= hw::LoadLE32(&record[at]);
+    sim::NandPackage& device = *session.programmer().Device(dut);
+    std::set<u32> written;
+    for (u32 blk : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u, 12u, 14u}) {
+      written.insert(phys(blk));
+      for (u32 p = 0; p < kPages; ++p) {
+        std::vector<u8> expected = imagePage(blk, p);
+        bool generated = true;
+        if (blk == 0 && p == 0) {
+          for (u32 r = 0; r < 8; ++r) {
+            hw::StoreLE32(&expected[64 * r + 24], hw::LoadLE32(&expected[64 * r + 24]) ^ x);
+            for (u32 j = 1; j <= 6; ++j) hw::StoreLE16(&expected[64 * r + 48 + 2 * j], 0);
+          }
+        } else if ((blk == 1 || blk == 2) && p == 0) {
+          hw::StoreLE32(&expected[448 + 32], phys(1));
+          hw::StoreLE32(&expected[448 + 36], phys(2));
+        } else if ((blk == 1 || blk == 2) && p == 1) {
+          hw::StoreLE32(&expected[72 - 64], phys(2));
+        } else if (blk == 3 && p == 0) {
+          std::memcpy(expected.data(), "MTK_FOTA_SUPER_BLOCK_HEADER_V01", 31);
+          generated = false;
+        } else if (blk == 3 && p == 1) {
+          hw::StoreLE32(&expected[4], 2);
+          std::fill(&expected[8], &expected[268], 0);
+          const u32 fields[] = {phys(4), phys(5), phys(5), phys(8), phys(9), phys(9)};
+          for (u32 k = 0; k < 6; ++k) hw::StoreLE32(&expected[8 + 4 * k], fields[k]);
+          const u32 slot[] = {phys(12), phys(12), phys(14), phys(14)};
+          for (u32 k = 0; k < 4; ++k) hw::StoreLE32(&expected[128 + 4 * k], slot[k]);
+          u32 sum = 0;
+          for (u32 at = 0; at < 268; at += 4) sum += hw::LoadLE32(&expected[at]);
+          hw::StoreLE32(&expected[268], sum);
+        } else if (blk == 3 && p == 2) {
+          const u32 values[] = {0, phys(4), phys(8), 0, 0, 0, 0, 0, 0, 0};
+          for (u32 r = 0; r < 10; ++r)
+            if (r != 3) hw::StoreLE32(&expected[16 * r + 8], values[r]);  // record 3 is the U-Image's
+          hw::StoreLE32(&expected[160], 3);
+        } else if (blk == 8 && p == 0) {
+          hw::StoreLE32(&expected[0], phys(9));
+          hw::StoreLE32(&expected[4], phys(10));
+        } else {
+          generated = false;
+        }
+        if (generated) WriteSpare(f, expected, false, 0);
+        ASSERT_EQ(device.ReadPageRaw(phys(blk), p), expected) << "DUT " << dut << " block " << blk << " page " << p;
+      }
+    }
+    for (const auto& page : device.NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+          << "DUT " << dut << " wrote block " << page.block;
+  }
 }
 
 }  // namespace
