@@ -74,6 +74,7 @@
   ROW(PhoenixSkipType)           \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
+  ROW(MTK_WCT)                   \
   ROW(MTK_WSP)                   \
   ROW(MTK_MTD_MP)                \
   ROW(TD_HIFFS)                  \
@@ -89,6 +90,7 @@
   ROW(SG_BBT)                    \
   ROW(Monahans_InternalECC)      \
   ROW(Monahans_InternalECC_V2)   \
+  ROW(MTK_WCT_V306)              \
   ROW(MTK_WCT_V310)              \
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \

@@ -7,6 +7,7 @@
 #include "bbm/SchemeRegistration.h"
 #include "bbm/Selection.h"
 #include "hw/ByteOrder.h"
+#include "schemes/fs/MtkFota.h"
 #include "ose/Ose.h"
 
 BB_SCHEME_REGISTRATION(MTK_FDM45, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::kId,
@@ -14,19 +15,7 @@ BB_SCHEME_REGISTRATION(MTK_FDM45, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45.cpp", BBM
 
 namespace {
 constexpr char kSrcFile[] = "..\\BBMgr_MTK_FDM45.cpp";
-constexpr char kFotaMagic[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";  // written without its terminator
 constexpr u32 kFotaPartitionCount = 2;  // partitions 1 and 2 are not in the FOTA lists
-// FOTA list page: the count, records 2 to 15 of three words with 16 bytes of 0xFF ahead of record 12, zeros
-// up to the checksum of the words before it.
-constexpr u32 kListCountAt = 4;
-constexpr u32 kListRecordBytes = 12;
-constexpr u32 kListLastRecord = 15;
-constexpr u32 kListGapRecord = 12;
-constexpr u32 kListFirstAt = 8;
-constexpr u32 kListGapAt = 128;
-constexpr u32 kListGapBytes = 16;
-constexpr u32 kListZerosAt = 192;
-constexpr u32 kListChecksumAt = 268;
 }  // namespace
 
 const MtkImageScheme::Form BBMgr_MTK_FDM45::kForm = {false, 4};
@@ -118,8 +107,7 @@ MtkImageScheme::GeneratedPage BBMgr_MTK_FDM45::CodeAreaPage(u32 blk, u32 page) c
 void BBMgr_MTK_FDM45::WriteFields(const GeneratedPage& gen, int dut, u8* page) const {
   switch (gen.kind) {
     case PageKind::FotaHeader:
-      std::memcpy(page, kFotaMagic, sizeof kFotaMagic - 1);
-      return;
+      return mtk::WriteFotaMagic(page);
     case PageKind::FotaList: return WriteFotaList(dut, page);
     case PageKind::FotaPartition: return WritePartitionRecords(dut, page, kFotaPartitionCount, 4);
     default: return MtkImageScheme::WriteFields(gen, dut, page);
@@ -133,24 +121,13 @@ void BBMgr_MTK_FDM45::WriteSpare(const GeneratedPage& gen, int dut, u8* page) co
 }
 
 void BBMgr_MTK_FDM45::WriteFotaList(int dut, u8* page) const {
-  hw::StoreLE32(page + kListCountAt, m_Codepart_num - kFotaPartitionCount);
-  for (u32 j = kFotaPartitionCount; j <= kListLastRecord; ++j) {
-    const u32 at = j < kListGapRecord ? kListFirstAt + kListRecordBytes * (j - kFotaPartitionCount)
-                                      : kListGapAt + kListGapBytes + kListRecordBytes * (j - kListGapRecord);
-    u32 fields[3] = {};
-    if (j < m_Codepart_num) {
-      const u32 first = Phys(dut, m_PartStart[j]);
-      fields[0] = first;
-      fields[1] = LastPhys(dut, j);
-      fields[2] = m_PartMaxBlocks[j] != 0 ? first + m_PartMaxBlocks[j] - 1 : fields[1];
-    }
-    for (u32 f = 0; f < 3; ++f) hw::StoreLE32(page + at + 4 * f, fields[f]);
+  mtk::FotaRecord records[mtk::kFotaRecords] = {};
+  for (u32 j = kFotaPartitionCount; j < m_Codepart_num && j < kFotaPartitionCount + mtk::kFotaRecords; ++j) {
+    records[j - kFotaPartitionCount] = mtk::MakeFotaRecord(Phys(dut, m_PartStart[j]), LastPhys(dut, j), m_PartMaxBlocks[j]);
   }
-  std::memset(page + kListGapAt, 0xFF, kListGapBytes);
-  std::memset(page + kListZerosAt, 0, kListChecksumAt - kListZerosAt);
-  u32 sum = 0;
-  for (u32 at = 0; at < kListChecksumAt; at += 4) sum += hw::LoadLE32(page + at);
-  hw::StoreLE32(page + kListChecksumAt, sum);
+  u8 slot[mtk::kFotaSlotBytes];
+  std::memset(slot, 0xFF, sizeof slot);
+  mtk::WriteFotaSpacePage(page, m_Codepart_num - kFotaPartitionCount, records, slot);
 }
 
 BBMgr_MTK_FDM45::~BBMgr_MTK_FDM45() { ose::dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }

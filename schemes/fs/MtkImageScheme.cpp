@@ -10,6 +10,7 @@
 #include "bbm/Selection.h"
 #include "hw/ByteOrder.h"
 #include "ose/Ose.h"
+#include "schemes/fs/MtkPages.h"
 
 namespace {
 constexpr char kSrcFile[] = "..\\BBMgr_MTK.cpp";
@@ -69,7 +70,7 @@ void MtkImageScheme::ChooseFsPartition(u32 i) {
   m_FS_Used = true;
   m_FS_Start = m_PartStart[i];
   m_Codepart_num = i;
-  m_fs = {m_PartStart[i], m_PartSize[i] / mtk::kRegionBlocks, FsLogicalBlocks(i)};
+  m_fs = {m_PartStart[i], m_PartSize[i] / mtk::kRegionBlocks, FsLogicalBlocks(i), m_PartStart[i]};
 }
 
 void MtkImageScheme::CheckCodePartition(u32 i) const {
@@ -225,17 +226,10 @@ void MtkImageScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[
   BadBlockMgr::PageDataGet(blk, page, mode, data, window);
   const GeneratedPage gen = SelectPage(blk, page);
   if (gen.kind == PageKind::Image) return;
-  const u8* image = data[0];
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    u8* buf = m_pPageBuf[dut].get();
-    std::memcpy(buf, image, m_page_sz_bytes);
-    // Fields and codes are laid out in device byte order; the image's bytes keep their places.
-    BBMgr_SwapEndian(buf, 0, nullptr, 0);
-    WriteFields(gen, dut, buf);
-    WriteSpare(gen, dut, buf);
-    BBMgr_SwapEndian(buf, 0, nullptr, 0);
-    data[dut] = buf;
-  }
+  mtk::HandOutSocketPages(data[0], m_page_sz_bytes, m_dev_word_size, m_pPageBuf, data, [&](int dut, u8* page) {
+    WriteFields(gen, dut, page);
+    WriteSpare(gen, dut, page);
+  });
   mode = DATA_MODE_SET;
 }
 

@@ -14,13 +14,15 @@ constexpr u32 kRegionUsable = 244;
 constexpr u32 kHeaderValueBase = 12;
 
 // Logical layout: the FS blocks from `start`, then one header block per region, then the FS map table block.
+// The regions lie on the physical blocks from `physStart`.
 struct FsArea {
   u32 start = 0;
   u32 regions = 0;
   u32 logicalBlocks = 0;
+  u32 physStart = 0;
 
-  u32 RegionStart(u32 r) const { return start + kRegionBlocks * r; }
-  u32 LastBlock() const { return start + kRegionBlocks * regions - 1; }
+  u32 RegionStart(u32 r) const { return physStart + kRegionBlocks * r; }
+  u32 LastBlock() const { return physStart + kRegionBlocks * regions - 1; }
   u32 HeaderBlock(u32 r) const { return start + logicalBlocks + r; }
   u32 TableBlock() const { return HeaderBlock(regions); }
   u32 Allowance() const { return kRegionUsable * regions - logicalBlocks; }

@@ -14,7 +14,8 @@ struct LineColumnLayout {
   u32 valueAt;    // header pages only
 };
 // Code pages, then header pages.
-constexpr LineColumnLayout kLarge[2] = {{4, {44, 48, 52, 56}, 0}, {2, {8, 24}, 4}};
+constexpr LineColumnLayout kLarge[2] = {{4, {44, 48, 52, 56}, 0}, {2, {8, 24, 40, 56}, 4}};
+constexpr u32 kLargeSectors = 4;
 constexpr LineColumnLayout kSmall[2] = {{1, {8}, 0}, {1, {0}, 12}};
 
 constexpr u32 kVer2GroupBytes = 16;
@@ -23,16 +24,20 @@ constexpr u32 kVer2SpareCodeAt = 14;
 constexpr u32 kChunkBytes = 256;
 constexpr u32 kChunkCodeBytes = 3;
 
-u32 Ver2Sectors(bool large, bool header) {
-  if (!large) return 1;
-  return header ? 2 : 4;
+u32 Ver2Sectors(const PageShape& shape, bool header) {
+  if (!shape.large) return 1;
+  return header && !shape.headerOnEverySector ? 2 : kLargeSectors;
+}
+
+u32 LineColumnSectors(const PageShape& shape, const LineColumnLayout& layout, bool header) {
+  return header && shape.large && shape.headerOnEverySector ? kLargeSectors : layout.sectors;
 }
 }  // namespace
 
 void SetSpareAreaValues(u8* page, const PageShape& shape, bool header, u32 value) {
   const LineColumnLayout& layout = (shape.large ? kLarge : kSmall)[header ? 1 : 0];
   u8* spare = page + shape.mainBytes;
-  for (u32 i = 0; i < layout.sectors; ++i) ecc::GetECCVal(page + kSectorBytes * i, spare + layout.codeAt[i]);
+  for (u32 i = 0; i < LineColumnSectors(shape, layout, header); ++i) ecc::GetECCVal(page + kSectorBytes * i, spare + layout.codeAt[i]);
   if (header)
     hw::StoreLE32(spare + layout.valueAt, value);
   else
@@ -41,7 +46,7 @@ void SetSpareAreaValues(u8* page, const PageShape& shape, bool header, u32 value
 
 void SetSpareAreaValues_Ver2(u8* page, const PageShape& shape, bool header) {
   u8* spare = page + shape.mainBytes;
-  for (u32 i = 0; i < Ver2Sectors(shape.large, header); ++i) {
+  for (u32 i = 0; i < Ver2Sectors(shape, header); ++i) {
     u8* group = spare + kVer2GroupBytes * i;
     const u8* sector = page + kSectorBytes * i;
     ecc::make_ecc_256_ECC2(group + kVer2CodeAt, sector);
@@ -58,7 +63,7 @@ void SpareChecksum(u8* spare, u32 spareBytes) {
 }
 
 u32 MinSpareBytes(bool large, bool version2) {
-  if (version2) return kVer2GroupBytes * Ver2Sectors(large, false);
+  if (version2) return kVer2GroupBytes * (large ? kLargeSectors : 1);
   const LineColumnLayout& code = (large ? kLarge : kSmall)[0];
   const LineColumnLayout& header = (large ? kLarge : kSmall)[1];
   // The checksum goes behind the last code.

@@ -10,6 +10,7 @@ struct PageShape {
   u32 mainBytes;
   u32 spareBytes;
   bool large;
+  bool headerOnEverySector = false;  // a large header page codes all four sectors, not the first two
 };
 
 // The line/column layout: the codes of the main area's sectors, on a header page the header value, on a code

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 100);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 102);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -109,6 +109,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Mixed style Multiple Partition\tID=0xCB  FileName=BBMgr_PhoenixSkipType.cpp\n"
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    XSR with ADI solution         \tID=0xAC  FileName=BBMgr_ADI_XSR.cpp   \n"
+            "    MTK WCT/SE2/CS5 Style         \tID=0xB2  FileName=BBMgr_MTK_WCT.cpp   \n"
             "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n"
             "    MTK_MTD_MP                    \tID=0xD5  FileName=BBMgr_MTK_MTD_MP.cpp\n"
             "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n"
@@ -124,6 +125,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip_SG_BBT                   \tID=0xE3  FileName=BBMgr_Skip_SG_BBT.cpp\n"
             "    Monahans with InternalECC     \tID=0xE6  FileName=BBMgr_Monahans_InternalECC.cpp\n"
             "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n"
+            "    MTK WCT/SE2/CS5 Style V306    \tID=0xB9  FileName=BBMgr_MTK_WCT_V306.cpp\n"
             "    MTK WCT/SE2/CS5 Style V310    \tID=0xE8  FileName=BBMgr_MTK_WCT_V310.cpp\n"
             "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n"
             "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n"

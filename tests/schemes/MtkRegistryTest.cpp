@@ -7,6 +7,8 @@
 #include "MtkLayout.h"
 #include "schemes/fs/BBMgr_MTK.h"
 #include "schemes/fs/BBMgr_MTK_FDM45.h"
+#include "schemes/fs/BBMgr_MTK_WCT.h"
+#include "schemes/fs/BBMgr_MTK_WCT_V306.h"
 #include "schemes/fs/BBMgr_MTK_WCT_V310.h"
 
 namespace {
@@ -45,6 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{BBMgr_MTK_WCT_V310::kId, "MTK WCT/SE2/CS5 Style V310", "BBMgr_MTK_WCT_V310.cpp",
                           "\n    MTK WCT/SE2/CS5 Style V310    \tID=0xE8  FileName=BBMgr_MTK_WCT_V310.cpp\n",
                           "BBMgr_MTK_WCT_V310: ctor\nBBMgr_MTK_WCT_V310: dtor\nBBMgr_Qualcomm: dtor\n"
-                          "BBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}));
+                          "BBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_WCT::kId, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT.cpp",
+                          "\n    MTK WCT/SE2/CS5 Style         \tID=0xB2  FileName=BBMgr_MTK_WCT.cpp   \n",
+                          "BBMgr_MTK_WCT: ctor\nBBMgr_MTK_WCT: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+                          "BadBlockMgr: dtor\n"},
+                      Row{BBMgr_MTK_WCT_V306::kId, "MTK WCT/SE2/CS5 Style V306", "BBMgr_MTK_WCT_V306.cpp",
+                          "\n    MTK WCT/SE2/CS5 Style V306    \tID=0xB9  FileName=BBMgr_MTK_WCT_V306.cpp\n",
+                          "BBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"}));
 
 }  // namespace
