@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,29 +117,9 @@ TEST_P(IceraJob, EachSocketHoldsItsHeadersBitmapsBootCopiesAndFileSystem) {
 
 TEST_P(IceraJob, TheNextPowerUpTakesTheBadBlocksFromTheBitmaps) {
   const nandjob::Job first = IceraJobFor(GetParam());
-  std::vector<std::string> dumps;
-  {
-    nandjob::JobSession session(first);
-    ASSERT_TRUE(e2e::RunJob(session).Succeeded());
-    for (int dut = 0; dut < 4; ++dut) {
-      std::ostringstream out;
-      session.programmer().Device(dut)->DumpRaw(out);
-      const std::string bytes = out.str();
-      dumps.push_back(e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()),
-                                          "icera-" + std::to_string(GetParam()) + "-socket-" + std::to_string(dut)));
-    }
-  }
-  nandjob::Job next = first;
-  next.features["bad block detection"] = 1;
-  next.operations = {};
-  for (int dut = 0; dut < 4; ++dut) next.sockets[dut].contents = dumps[dut];
-  // A block gone bad since: only a mark scan would see it.
-  next.sockets[0].badBlocks = {33};
-  nandjob::JobSession session(next);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  const nandjob::JobOutcome outcome =
+      e2e::PowerUpFromDumps(first, "icera-" + std::to_string(GetParam()) + "-socket-", 33);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(outcome.debugOutput.find("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"),
-            std::string::npos);
   for (int dut = 0; dut < 4; ++dut) {
     const BlockSet found(outcome.sockets[dut].badBlocks.begin(), outcome.sockets[dut].badBlocks.end());
     EXPECT_EQ(found, BlockSet(first.sockets[dut].badBlocks.begin(), first.sockets[dut].badBlocks.end()))

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,13 +128,6 @@ TEST(LexmarkJob, EachSocketHoldsTheImageAlongItsChainsAndItsTableInBlockZero) {
   EXPECT_EQ(PhysicalBlock(Replacements(BadSet(job, 3)), 1), 29u);
 }
 
-std::string DumpFile(const sim::NandPackage& device, const std::string& name) {
-  std::ostringstream out;
-  device.DumpRaw(out);
-  const std::string bytes = out.str();
-  return e2e::WriteImageFile(std::vector<u8>(bytes.begin(), bytes.end()), name);
-}
-
 TEST(LexmarkJob, TheNextJobReadsEachSocketsBadBlocksBackFromItsTable) {
   // The entry slots hold no image data, so that every slot past the table reads empty.
   const nandjob::Job first = e2e::WithEditedImage(LexmarkJob(), "lexmark-image.bin", [](std::vector<u8>& image) {
@@ -147,11 +139,11 @@ TEST(LexmarkJob, TheNextJobReadsEachSocketsBadBlocksBackFromItsTable) {
   {
     nandjob::JobSession session(first);
     ASSERT_TRUE(e2e::RunJob(session).Succeeded());
+    const std::vector<std::string> dumps = e2e::DumpFiles(session, "lexmark-socket-");
     for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-      const sim::NandPackage& device = *session.programmer().Device(dut);
       second.sockets[dut].badBlocks = {};
-      second.sockets[dut].contents = DumpFile(device, "lexmark-socket" + std::to_string(dut) + ".bin");
-      tables.push_back(device.ReadPageRaw(0, kEntriesPage));
+      second.sockets[dut].contents = dumps[dut];
+      tables.push_back(session.programmer().Device(dut)->ReadPageRaw(0, kEntriesPage));
     }
   }
   nandjob::JobSession session(second);
