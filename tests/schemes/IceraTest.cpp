@@ -41,7 +41,7 @@ class IceraTest : public rig::SchemeRig {
   // Socket dut's data for the page (null: skipped), the window holding kWindowByte except its first bytes.
   const u8* Data(u32 blk, u32 page, int dut) {
     window = std::vector<u8>(geometry.BlockBytes(), kWindowByte);
-    for (u32 i = 0; i < 64; ++i) window[page * kPage + i] = static_cast<u8>(i);
+    for (u32 i = 0; i < 64; ++i) window[page * geometry.PageBytes() + i] = static_cast<u8>(i);
     ImagePageInfo info = Window(window, geometry, blk, 1);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
     u8* data[MAX_SOCKET_NUM] = {};
@@ -50,7 +50,7 @@ class IceraTest : public rig::SchemeRig {
   }
   std::vector<u8> PageFor(u32 blk, u32 page, int dut) {
     const u8* data = Data(blk, page, dut);
-    return std::vector<u8>(data, data + kPage);
+    return std::vector<u8>(data, data + geometry.PageBytes());
   }
   std::vector<u8> window;
   std::vector<u8> image;
@@ -243,6 +243,40 @@ TEST_F(IceraTest, TheBchVariantRefusesABitmapWithOneFlippedBit) {
   Preload(1, 0, 1, corrupt);
   ASSERT_FALSE(PowerUp({}));
   EXPECT_FALSE(schemeScanAccepted);
+}
+
+// A 16-bit page in bus byte order: bits 7-0 of each bus word first.
+std::vector<u8> BusOrder(std::vector<u8> page) {
+  for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
+  return page;
+}
+
+TEST_F(IceraTest, OnASixteenBitBusThePagesAreBuiltInBusByteOrderAndReadBackSo) {
+  geometry.busWidth = 16;
+  geometry.mainWords = 1024;
+  geometry.spareWords = 32;
+  detection = true;
+  image = rig::PatternImage(geometry, 56);
+  host.SetImage(image);
+  Build(BBMgr_ICERA::kId);
+  const DutBlocks bad = {BlockSet{}, {5}, {}, {9, 40}};
+  ASSERT_FALSE(PowerUp(bad));
+  const std::vector<u8> header = BusOrder(PageFor(0, 0, 1));
+  EXPECT_EQ(hw::LoadLE32(&header[16]), 64u);
+  EXPECT_EQ(hw::LoadLE32(&header[28]), 6u);
+  EXPECT_EQ(hw::LoadLE32(&header[0]), ecc::CalculateChecksumI4(&header[4], 56));
+  for (u32 k = 0; k < 4; ++k) {
+    std::vector<u8> sector = header;
+    sector[2048 + 16 * k + 8] = sector[2048 + 16 * k + 9] = 0;
+    EXPECT_EQ(hw::LoadLE16(&header[2048 + 16 * k + 8]), ecc::mphalnand_ECCCalculate(&sector[528 * k], 528)) << k;
+  }
+  const std::vector<u8> bitmap = BusOrder(PageFor(0, 1, 3));
+  EXPECT_EQ(bitmap[1], 0x02);
+  EXPECT_EQ(bitmap[5], 0x01);
+  Program();
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_TRUE(schemeScanAccepted);
+  EXPECT_EQ(badBlocks, bad);
 }
 
 struct Refusal {
