@@ -66,11 +66,14 @@ void EfsScheme::MapPadding(u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const {
   std::fill_n(phys, MAX_SOCKET_NUM, kNoBlock);
   if (Form().padding == EfsForm::Padding::Unmapped) return;
   Translation::SkipWalk(*this, logBlk, phys, 0, 0);
+  bool reached = false;
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (phys[dut] < m_dwEFSDevStart) continue;
     phys[dut] = kNoBlock;
-    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, logBlk, 0);
+    reached = true;
   }
+  // The erase selection is the gang's: one take-out, whichever sockets reached the FS start.
+  if (reached) m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, logBlk, 0);
 }
 
 void EfsScheme::MapFileSystem(u32 k, u32 phys[MAX_SOCKET_NUM]) const {

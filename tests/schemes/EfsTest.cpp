@@ -103,7 +103,7 @@ TEST_F(EfsTest, TheSkipVariantWalksThePaddingOnAndTakesABadFsStartBlock) {
 TEST_F(EfsTest, APaddingBlockThatReachesTheFsStartIsNeitherMappedNorErased) {
   SetAreas(10, 10, 8);
   Build(BBMgr_QualcommSkipEFS::kId);
-  ASSERT_FALSE(PowerUp({BlockSet{}, {2}, {}, {}}));
+  ASSERT_FALSE(PowerUp({BlockSet{}, {2}, {}, {1}}));
   EXPECT_EQ(Translated(8, 10, 1), (std::vector<u32>{9, kNone, 10}));
   EXPECT_EQ(Translated(8, 9, 0), (std::vector<u32>{8, 9}));
   EXPECT_EQ(host.BlockEnableChanges(BLOCK_OP_ERASE), (std::vector<std::pair<u32, u32>>{{9, 0}}));

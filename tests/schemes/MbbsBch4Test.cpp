@@ -121,6 +121,27 @@ TEST_F(MbbsBch4Test, TheNextPowerUpTakesTheStoredTableAndRaisesItsVersion) {
   for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(Table(Last(), dut)[kMain + 60], 1u) << "DUT " << dut;
 }
 
+// On a 16-bit bus the page goes out with the bytes of every pair exchanged, and comes back in the same way.
+TEST_F(MbbsBch4Test, OnASixteenBitBusTheTablePairsAreExchangedAndReadBack) {
+  geometry.busWidth = 16;
+  geometry.mainWords = kMain / 2;
+  geometry.spareWords = 32;
+  detection = true;
+  host.SetImage(rig::PatternImage(geometry, 64));
+  Build(BBMgr_MBBS_MPF_BCH4::kId);
+  const DutBlocks bad = {BlockSet{}, {5, 6}, {}, {30}};
+  ASSERT_FALSE(PowerUp(bad));
+  std::vector<u8> page = PageFor(Last(), 0, 1);
+  for (u32 i = 0; i < page.size(); i += 2) std::swap(page[i], page[i + 1]);
+  const std::vector<u8> logical = Logical(page);
+  EXPECT_EQ(std::string(logical.begin() + kMain + 56, logical.begin() + kMain + 60), "Bbt0");
+  EXPECT_EQ(logical[1], 0xC3);
+  Program();
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_TRUE(schemeScanAccepted);
+  EXPECT_EQ(badBlocks, bad);
+}
+
 TEST_F(MbbsBch4Test, AnInitVersionIsWrittenAsTheVersion) {
   host.SetFeature("MBBS BCH4: BB-Table Init Version", 7);
   Build(BBMgr_MBBS_MPF_BCH4::kId);
