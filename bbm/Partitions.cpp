@@ -48,6 +48,14 @@ void BadBlockMgr::PartitionMaps::Translate(const BadBlockMgr& s, u32 logBlk, u32
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) phys[dut] = m_maps[dut][logBlk];
 }
 
+void BadBlockMgr::PartitionMaps::WithholdUnplaced(u32 blk, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) const {
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    if (m_maps[dut][blk] != kNoBlock) continue;
+    mode = DATA_MODE_SET;
+    data[dut] = nullptr;
+  }
+}
+
 u32 BadBlockMgr::PartitionMaps::CountListed(Listed listed, u32 first, u32 last) {
   return static_cast<u32>(std::count_if(listed.list, listed.list + listed.count, [first, last](const BadBlkTable& e) {
     return e.dwBlkNum >= first && e.dwBlkNum <= last;

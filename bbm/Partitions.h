@@ -85,6 +85,9 @@ class BadBlockMgr::PartitionMaps {
   void AssertTexts(const char* endPart, const char* logBlock) { m_asserts = {endPart, logBlock}; }
   // Each DUT's map entry of logBlk; error 40 past the maps.
   void Translate(const BadBlockMgr& s, u32 logBlk, u32 phys[MAX_SOCKET_NUM]) const;
+  // A socket without a block for logical block blk gets no data for it: the device would take it at its own
+  // number.
+  void WithholdUnplaced(u32 blk, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) const;
   u32* Map(int dut) const { return m_maps[dut].Get(); }
 
  private:

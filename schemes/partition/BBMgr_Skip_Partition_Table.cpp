@@ -14,6 +14,7 @@
 namespace {
 constexpr char kSrcFile[] = "..\\bbmgr_skip_partition_table.cpp";
 constexpr char kNotEnoughFormat[] = "Not enough blocks in partition %d on DUT%d \n";
+constexpr char kImageBlockUnplacedFormat[] = "Not enough blocks in partition %d for image block %u on DUT%d \n";
 
 constexpr u32 kBootArea = 0;
 constexpr u32 kTableArea = 1;
@@ -147,6 +148,11 @@ void BBMgr_Skip_Partition_Table::SettingsCheck() const {
   if (u64{start} + m_dwDevPartitionLen[kTableArea] > m_dev_blocks)
     FailF(ALG_ERR_SETTING, SRC_POS, "The table partition's %u data blocks from block %u run past the device.",
           m_dwDevPartitionLen[kTableArea], start);
+  // The free list names pairs from the free area's first block on.
+  if (freeStart % 2 != 0)
+    FailF(ALG_ERR_SETTING, SRC_POS,
+          "SPWT:Free Block Numer %u starts the free area at odd block %u: the free area is listed in block pairs.",
+          m_dwFreeBlocks, static_cast<u32>(freeStart));
 }
 
 void BBMgr_Skip_Partition_Table::LogPartitions() {
@@ -174,6 +180,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks() {
     u32* map = m_maps.Map(dut);
     std::replace_if(map, map + m_dev_blocks, [this](u32 phys) { return phys >= m_dev_blocks; }, kNoBlock);
     NotEnoughBlocksCheck(dut);
+    ImageFitCheck(dut);
     CountFreePairs(dut);
     CountLostBlocks(dut);
   }
@@ -188,6 +195,20 @@ void BBMgr_Skip_Partition_Table::NotEnoughBlocksCheck(int dut) {
   ose::dbgprintf("endBlock = %u, m_dev_blocks = %u, map = %d\n", endBlock, m_dev_blocks, static_cast<int>(mapped));
   ose::dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %u\n", endBlock + 1);
   SocketFailReport(dut, kNotEnoughFormat, static_cast<int>(kTableArea),
+                   static_cast<int>(ShownSocket(dut, SocketShown::Reversed)));
+}
+
+// Image blocks behind the partition's data are programmed too: one without a pair would go to its own number.
+void BBMgr_Skip_Partition_Table::ImageFitCheck(int dut) {
+  const u32 dataEnd = m_dwDevPartitionSt[kTableArea] + m_dwDevPartitionLen[kTableArea];
+  const u32 imageEnd = NumBlocksProgGet();
+  if (imageEnd <= dataEnd) return;
+  const u32* map = m_maps.Map(dut);
+  // A socket whose data already have no place has been reported.
+  if (dataEnd > m_dwDevPartitionSt[kTableArea] && map[dataEnd - 1] == kNoBlock) return;
+  const u32* unplaced = std::find(map + dataEnd, map + imageEnd, kNoBlock);
+  if (unplaced == map + imageEnd) return;
+  SocketFailReport(dut, kImageBlockUnplacedFormat, static_cast<int>(kTableArea), static_cast<unsigned>(unplaced - map),
                    static_cast<int>(ShownSocket(dut, SocketShown::Reversed)));
 }
 
@@ -242,7 +263,11 @@ bool BBMgr_Skip_Partition_Table::IsTablePage(u32 blk, u32 page) const {
 void BBMgr_Skip_Partition_Table::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
                                              ImagePageInfo& window) {
   BadBlockMgr::PageDataGet(blk, page, mode, data, window);
-  if (!IsTablePage(blk, page)) return;
+  if (IsTablePage(blk, page)) PatchForEachSocket(blk, page, mode, data);
+  m_maps.WithholdUnplaced(blk, mode, data);
+}
+
+void BBMgr_Skip_Partition_Table::PatchForEachSocket(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]) {
   const u8* imagePage = data[0];
   mode = DATA_MODE_SET;
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {

@@ -32,6 +32,7 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
   void LogPartitions();
   void MapBlocks();
   void NotEnoughBlocksCheck(int dut);
+  void ImageFitCheck(int dut);
   void CountFreePairs(int dut);
   void CountLostBlocks(int dut);
   // DUT d's physical block of logical block blk; kNoBlock past the device.
@@ -40,6 +41,7 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
   u32 TableIndex(u32 blk, u32 page) const;
   // Whether page `page` of table block blk is a table page (else it goes out as the image holds it).
   bool IsTablePage(u32 blk, u32 page) const;
+  void PatchForEachSocket(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM]);
   u32 FreeListPage() const;
   void PatchPage(int dut, u32 blk, u32 page, u8* buffer) const;
   void PatchFreeArea(int dut, u8* buffer) const;

@@ -79,11 +79,7 @@ u16* NumberedQmpScheme::GetSpecialBBmark() { return m_mark.Codes(); }
 void NumberedQmpScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
                                     ImagePageInfo& window) {
   BadBlockMgr::PageDataGet(blk, page, mode, data, window);
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    if (m_maps.Map(dut)[blk] != kNoBlock) continue;
-    mode = DATA_MODE_SET;
-    data[dut] = nullptr;
-  }
+  m_maps.WithholdUnplaced(blk, mode, data);
 }
 
 void NumberedQmpScheme::MapBlocks() {

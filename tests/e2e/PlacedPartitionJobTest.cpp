@@ -70,6 +70,18 @@ void SetBadBlocks(nandjob::Job& job, const std::vector<std::vector<u32>>& bad) {
   for (int dut = 0; dut < 4; ++dut) job.sockets[dut].badBlocks = bad[dut];
 }
 
+// The job runs without errors, the socket `out` alone fails with `reason` in the event log, and its device
+// holds nothing beyond its bad blocks.
+void ExpectOnlyTakenOut(nandjob::JobSession& session, const nandjob::Job& job, int out, const std::string& reason) {
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  for (const auto& operation : outcome.operations) EXPECT_FALSE(operation.error) << operation.errorText;
+  EXPECT_TRUE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), reason) != outcome.eventLog.end());
+  for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(outcome.sockets[dut].failures.empty(), dut != out) << "DUT " << dut;
+  const std::set<u32> bad(job.sockets[out].badBlocks.begin(), job.sockets[out].badBlocks.end());
+  for (const auto& page : session.programmer().Device(out)->NonErasedPages())
+    EXPECT_TRUE(bad.count(page.block) != 0) << "DUT " << out << " wrote block " << page.block;
+}
+
 // Partition 0: 10 data blocks from block 2; partition 1: 6 from block 30; image blocks 16 on in none.
 TEST(MtdPartitionJob, EachImageBlockLiesAtItsPartitionsStartSkippingEveryBadBlockFromBlock0) {
   nandjob::Job job = FourSocketJob(BBMgr_MTK_MTD_MP::kId, 64);
@@ -112,13 +124,7 @@ TEST(PalmPartitionJob, ASocketWithoutRoomForTheOsImageIsTakenOutAndTheOthersAreP
   job.features["PMP: Tokens Parition Physical Block starts"] = 20;
   job.features["PMP: OS Image Parition Physical Block starts"] = 40;
   nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  for (const auto& operation : outcome.operations) EXPECT_FALSE(operation.error) << operation.errorText;
-  EXPECT_TRUE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                        "There are too many bad blocks#3 in OS image partition on DUT2 \n") != outcome.eventLog.end());
-  for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(outcome.sockets[dut].failures.empty(), dut != 2) << "DUT " << dut;
-  for (const auto& page : session.programmer().Device(2)->NonErasedPages())
-    EXPECT_TRUE(page.block == 41 || page.block == 50 || page.block == 60) << "DUT 2 wrote block " << page.block;
+  ExpectOnlyTakenOut(session, job, 2, "There are too many bad blocks#3 in OS image partition on DUT2 \n");
   for (int dut : {0, 1, 3}) ExpectPlacement(session, job, dut, PalmPlace);
 }
 
@@ -214,10 +220,7 @@ std::vector<u8> ExpectedTablePage(const TableShape& t, std::vector<u8> page, u32
   return page;
 }
 
-// Table blocks 2 to 9, the table partition's data in blocks 2 to 11, the free area 16 to 19; each socket loses
-// at most the two pairs the partition has to spare.
-TEST(BootTableJob, EachSocketHoldsThePairsAndItsOwnPatchedTablePages) {
-  const TableShape t;
+nandjob::Job TableJob(const TableShape& t) {
   nandjob::Job job = nandjob::DefaultJob();
   job.features["Bad block handling type"] = BBMgr_Skip_Partition_Table::kId;
   job.features["SPWT:Table Partition Start Block"] = t.tableStart;
@@ -231,30 +234,52 @@ TEST(BootTableJob, EachSocketHoldsThePairsAndItsOwnPatchedTablePages) {
   job.device.blocks = t.blocks;
   job.device.maxBadBlocks = 4;
   job.generatedImageBlocks = t.blocks - t.freeBlocks;
+  return job;
+}
+
+void ExpectTableDevice(nandjob::JobSession& session, const nandjob::Job& job, const TableShape& t, int dut) {
+  const std::vector<u8>& image = session.programmer().host().Image();
+  const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+  const std::vector<u32> map = PairMap(t, bad);
+  const TableCounts counts = Counts(t, bad, map);
+  sim::NandPackage& device = *session.programmer().Device(dut);
+  std::set<u32> written;
+  for (u32 l = t.tableStart; l < t.blocks - t.freeBlocks; ++l) {
+    ASSERT_NE(map[l], kNoBlock) << "DUT " << dut << " logical " << l;
+    written.insert(map[l]);
+    for (u32 p = 0; p < t.pages; ++p)
+      ASSERT_EQ(device.ReadPageRaw(map[l], p),
+                ExpectedTablePage(t, e2e::ImagePage(image, t.pages, t.PageBytes(), l, p), l, p, map, counts))
+          << "DUT " << dut << " logical block " << l << " page " << p;
+  }
+  for (const auto& page : device.NonErasedPages())
+    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+        << "DUT " << dut << " wrote block " << page.block;
+}
+
+// Table blocks 2 to 9, the table partition's data in blocks 2 to 11, the free area 16 to 19; each socket loses
+// at most the two pairs the partition has to spare.
+TEST(BootTableJob, EachSocketHoldsThePairsAndItsOwnPatchedTablePages) {
+  const TableShape t;
+  nandjob::Job job = TableJob(t);
   SetBadBlocks(job, {{}, {5}, {10, 11}, {3, 12}});
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
   for (int dut = 0; dut < 4; ++dut) {
     EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << "DUT " << dut;
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    const std::vector<u32> map = PairMap(t, bad);
-    const TableCounts counts = Counts(t, bad, map);
-    sim::NandPackage& device = *session.programmer().Device(dut);
-    std::set<u32> written;
-    for (u32 l = t.tableStart; l < t.blocks - t.freeBlocks; ++l) {
-      ASSERT_NE(map[l], kNoBlock) << "DUT " << dut << " logical " << l;
-      written.insert(map[l]);
-      for (u32 p = 0; p < t.pages; ++p)
-        ASSERT_EQ(device.ReadPageRaw(map[l], p),
-                  ExpectedTablePage(t, e2e::ImagePage(image, t.pages, t.PageBytes(), l, p), l, p, map, counts))
-            << "DUT " << dut << " logical block " << l << " page " << p;
-    }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    ExpectTableDevice(session, job, t, dut);
   }
+}
+
+// DUT 1 loses three pairs: its data fit, but image blocks 14 and 15, still below the free area, have no pair.
+TEST(BootTableJob, ASocketWithoutPairsForImageBlocksBehindTheDataIsTakenOutUnwritten) {
+  const TableShape t;
+  nandjob::Job job = TableJob(t);
+  SetBadBlocks(job, {{}, {4, 14, 16}, {10, 11}, {3, 12}});
+  nandjob::JobSession session(job);
+  ExpectOnlyTakenOut(session, job, 1, "Not enough blocks in partition 1 for image block 14 on DUT3 \n");
+  for (int dut : {0, 2, 3}) ExpectTableDevice(session, job, t, dut);
 }
 
 }  // namespace

@@ -139,6 +139,23 @@ TEST_F(BootTableTest, DataReachingIntoTheFreeAreaAreMappedThereAndChecked) {
   EXPECT_EQ(Field(PageFor(70, 86, 1), 2256), 103u);
 }
 
+// With a free area of 4 blocks the image reaches block 4091, well behind the data's end at 3839.
+TEST_F(BootTableTest, AnImageBlockBehindTheDataWithoutAPairFailsItsSocketAndGetsNoData) {
+  host.SetFeature("SPWT:Free Block Numer", 4);
+  Build(BBMgr_Skip_Partition_Table::kId);
+  EXPECT_FALSE(PowerUp({BlockSet{100, 200}, {100, 200, 300}, {}, {}}));
+  ASSERT_EQ(host.FailReports().size(), 1u);
+  EXPECT_EQ(host.FailReports()[0].dutMask, 1u << 1);
+  EXPECT_TRUE(HasLine(host.EventLog(), "Not enough blocks in partition 1 for image block 4090 on DUT3 \n"));
+  EXPECT_EQ(Translate(4089, 1), 4095u);
+  EXPECT_EQ(Translate(4090, 1), BadBlockMgr::kNoBlock);
+  EXPECT_EQ(Translate(4091, 0), 4095u);
+  const PageHandOut out = HandOut(4090, 0);
+  EXPECT_EQ(out.mode, BadBlockMgr::DATA_MODE_SET);
+  EXPECT_EQ(out.data[1], nullptr);
+  for (int dut : {0, 2, 3}) EXPECT_NE(out.data[dut], nullptr) << "DUT " << dut;
+}
+
 TEST_F(BootTableTest, TableFieldsOfLogicalBlocksPastTheDeviceHoldNoBlock) {
   host.SetFeature("SPWT:Data Partition Start Block", 1000);
   Build(BBMgr_Skip_Partition_Table::kId);
@@ -192,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "SPWT:Free Block Numer 514 is more than the 512 blocks the table page lists."},
         RefusalCase{"TableInTheFreeArea", 4096, 128, 128, "SPWT:Table Partition Start Block", 3882, ALG_ERR_SETTING,
                     "The table blocks from block 3882 do not lie below the free area of 208 blocks."},
+        RefusalCase{"OddFreeArea", 4096, 128, 128, "SPWT:Free Block Numer", 207, ALG_ERR_SETTING,
+                    "SPWT:Free Block Numer 207 starts the free area at odd block 3889: the free area is listed in "
+                    "block pairs."},
         RefusalCase{"DataPastTheDevice", 4096, 128, 128, "SPWT:Table Partition Block Number", 4033, ALG_ERR_SETTING,
                     "The table partition's 4033 data blocks from block 64 run past the device."}),
     [](const auto& info) { return std::string(info.param.name); });

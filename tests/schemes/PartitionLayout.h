@@ -109,14 +109,22 @@ class PartitionRig : public rig::SchemeRig {
     scheme->BlockNumTranslate(logBlk, phys);
     return phys[dut];
   }
-  // What PageDataGet hands socket dut for that page, the image window holding kWindowByte everywhere.
+  // What PageDataGet hands out for a page, with the image window (kWindowByte everywhere) it points into.
+  struct PageHandOut {
+    std::vector<u8> window;
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[MAX_SOCKET_NUM];
+  };
+  PageHandOut HandOut(u32 blk, u32 page) {
+    PageHandOut out{std::vector<u8>(geometry.BlockBytes(), kWindowByte), BadBlockMgr::DATA_MODE_GANG, {}};
+    ImagePageInfo window = Window(out.window, geometry, blk, 1);
+    scheme->PageDataGet(blk, page, out.mode, out.data, window);
+    return out;
+  }
+  // What PageDataGet hands socket dut for that page.
   std::vector<u8> PageFor(u32 blk, u32 page, int dut) {
-    std::vector<u8> buffer(geometry.BlockBytes(), kWindowByte);
-    ImagePageInfo window = Window(buffer, geometry, blk, 1);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-    u8* data[MAX_SOCKET_NUM] = {};
-    scheme->PageDataGet(blk, page, mode, data, window);
-    const u8* source = mode == BadBlockMgr::DATA_MODE_SET ? data[dut] : data[0];
+    const PageHandOut out = HandOut(blk, page);
+    const u8* source = out.mode == BadBlockMgr::DATA_MODE_SET ? out.data[dut] : out.data[0];
     return std::vector<u8>(source, source + geometry.PageBytes());
   }
   static constexpr u8 kWindowByte = 0x11;
