@@ -32,6 +32,7 @@
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
   ROW(SAMSUNG_Pocketmory)        \
+  ROW(Datalight_v3)              \
   ROW(Marvell)                   \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \

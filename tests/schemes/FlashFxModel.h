@@ -1,0 +1,97 @@
+#pragma once
+// A model of the FlashFX block-map pages and of the FlashFX Pro 3.0 placement, independent of the schemes:
+// the header with its odd-parity fields, the map entries, the spare area left 0xFF, each 16-bit unit of the
+// main area exchanged for a 16-bit bus.
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Types.h"
+
+namespace ffxmodel {
+
+constexpr u32 kFree = 0xFFFFFFFFu;
+constexpr u32 kReservedBad = 0x7FFFFFFEu;
+constexpr u32 kMapBlock = 0x7FFFFFFFu;
+constexpr u32 kReplaces = 0x80000000u;
+
+struct Device {
+  u32 blocks;
+  u32 mainBytes;
+  u32 spareBytes;
+  u32 pagesPerBlock;
+  u32 wordBytes;
+  u32 Reserve() const { return blocks * 24 / 1024; }
+  u32 Entries() const { return (mainBytes - 32) / 4; }
+};
+
+inline u32 WithOddParity(u32 value, u32 bit) {
+  u32 ones = 0;
+  for (u32 b = 0; b < 32; ++b)
+    if (b != bit && (value >> b & 1u) != 0) ++ones;
+  value &= ~(1u << bit);
+  return ones % 2 == 0 ? value | 1u << bit : value;
+}
+
+inline void Put(std::vector<u8>& page, u32 at, u32 value, u32 bytes) {
+  for (u32 b = 0; b < bytes; ++b) page[at + b] = static_cast<u8>(value >> (8 * b));
+}
+
+// The map page of copy 0 or 1 with `entries` (entry index -> value; every other entry free).
+inline std::vector<u8> BmpPage(const Device& d, const std::map<u32, u32>& entries, u32 copy) {
+  std::vector<u8> page(d.mainBytes + d.spareBytes, 0xFF);
+  const std::vector<u8> signature = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
+  std::copy(signature.begin(), signature.end(), page.begin());
+  const u32 blockBytes = d.mainBytes * d.pagesPerBlock;
+  u32 code = blockBytes;
+  const std::map<u32, u32> largeCodes = {{32768, 15},  {65536, 16},   {131072, 17},  {262144, 18},
+                                         {524288, 19}, {1048576, 20}, {2097152, 21}};
+  if (largeCodes.count(blockBytes) != 0) code = largeCodes.at(blockBytes);
+  const u32 start = WithOddParity(d.blocks - d.Reserve(), 31);
+  Put(page, 8, start, 4);
+  Put(page, 12, WithOddParity(code, 15), 2);
+  Put(page, 14, copy == 0 ? 0 : 0xFFFF, 2);
+  Put(page, 16, start, 4);
+  Put(page, 20, WithOddParity(code, 15), 2);
+  Put(page, 22, d.mainBytes <= 512 ? 512 : 2048, 2);
+  Put(page, 26, WithOddParity(d.Reserve(), 15), 2);
+  Put(page, 28, WithOddParity(d.Reserve(), 15), 2);
+  for (const auto& e : entries) Put(page, 32 + 4 * e.first, e.second, 4);
+  if (d.wordBytes == 2)
+    for (u32 at = 0; at < d.mainBytes; at += 2) std::swap(page[at], page[at + 1]);
+  return page;
+}
+
+// Where the Pro 3.0 placement puts a socket's map and blocks.
+struct Placement {
+  u32 upperMapBlock;
+  std::map<u32, u32> replacement;  // image bad block -> reserved block
+  std::map<u32, u32> entries;
+};
+
+// Reserved bad blocks marked, the highest free pair above the lowest reserved block, then the image's bad blocks
+// from the lowest taking free reserved blocks from the top.
+inline Placement ProPlacement(const Device& d, const std::set<u32>& bad) {
+  const u32 first = d.blocks - d.Reserve();
+  Placement p{0, {}, {}};
+  const auto entryOf = [&d](u32 blk) { return d.blocks - 1 - blk; };
+  for (u32 blk : bad)
+    if (blk >= first) p.entries[entryOf(blk)] = kReservedBad;
+  for (u32 upper = d.blocks - 1; upper > first + 1; --upper)
+    if (bad.count(upper) == 0 && bad.count(upper - 1) == 0) {
+      p.upperMapBlock = upper;
+      p.entries[entryOf(upper)] = p.entries[entryOf(upper - 1)] = kMapBlock;
+      break;
+    }
+  u32 next = d.blocks - 1;
+  for (u32 blk : bad) {
+    if (blk >= first) continue;
+    while (p.entries.count(entryOf(next)) != 0) --next;
+    p.replacement[blk] = next;
+    p.entries[entryOf(next)] = kReplaces | blk;
+  }
+  return p;
+}
+
+}  // namespace ffxmodel
