@@ -3,12 +3,17 @@
 // byte order and mark table, and the configurations and sockets the reserved area cannot serve.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
+
+#include "hw/ByteOrder.h"
 
 #include "FlashFxModel.h"
 #include "RegistryRowTest.h"
 #include "bbm/BbmTestUtil.h"
+#include "ecc/HammingSixByte.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
+#include "schemes/fs/BBMgrDatalight_v3MVECC.h"
 #include "schemes/fs/FlashFxPages.h"
 
 namespace {
@@ -200,6 +205,85 @@ TEST_F(FlashFxTest, ASocketWithoutAFreePairIsReportedAndSkipsTheMapPages) {
   EXPECT_FALSE(MapPage(0, 1).empty());
 }
 
+// The model's page with each sector's Monahans code from spare byte 40 on, its pairs exchanged on 16 bits.
+std::vector<u8> MarvellPage(const ffxmodel::Device& d, const std::map<u32, u32>& entries, u32 copy) {
+  std::vector<u8> page = ffxmodel::BmpPage(d, entries, copy);
+  for (u32 sector = 0; sector < d.mainBytes / 512; ++sector) {
+    u8 code[6];
+    ecc::ECC_Monahans_6BYTE(&page[512 * sector], code, static_cast<u8>(d.wordBytes));
+    for (u32 b = 0; b < 6; ++b) page[d.mainBytes + 40 + 6 * sector + (d.wordBytes == 2 ? b ^ 1u : b)] = code[b];
+  }
+  return page;
+}
+
+class FlashFxMarvellTest : public FlashFxTest {
+ protected:
+  void ExpectMarvellModel(int dut, const BlockSet& bad) {
+    const ffxmodel::Placement p = ffxmodel::MarvellPlacement(device, bad);
+    for (u32 copy = 0; copy < 2; ++copy) {
+      EXPECT_EQ(MapPage(copy, dut), MarvellPage(device, p.entries, copy)) << "DUT " << dut << " copy " << copy;
+      EXPECT_EQ(Phys(MapBlock() + copy, dut), p.upperMapBlock - 1 + copy);
+    }
+    for (const auto& r : p.replacement) {
+      if (r.first < MapBlock()) {
+        EXPECT_EQ(Phys(r.first, dut), r.second) << "DUT " << dut;
+      }
+    }
+  }
+};
+
+TEST_F(FlashFxMarvellTest, ThePairSitsBelowTheTopBadBlocksAndTheMapFollowsTheWalk) {
+  Build(BBMgrDatalight_v3MVECC::kId);
+  const rig::DutBlocks bad = {BlockSet{}, {4094}, {100, 4095}, {5, 6, 4010, 4090, 4091}};
+  ASSERT_FALSE(PowerUp(bad));
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectMarvellModel(dut, bad[dut]);
+  EXPECT_EQ(Phys(MapBlock(), 0), 4094u);
+  EXPECT_EQ(Phys(MapBlock(), 1), 4092u);
+  EXPECT_EQ(Phys(100, 2), 4092u) << "the fourth block from the top";
+  EXPECT_EQ(Phys(5, 3), 4093u);
+  EXPECT_EQ(Phys(6, 3), 4092u);
+  // The reserved bad block 4010 lies below every replacement: its entry stays free.
+  EXPECT_EQ(hw::LoadLE32(&MapPage(0, 3)[32 + 4 * (4095 - 4010)]), ffxmodel::kFree);
+}
+
+TEST_F(FlashFxMarvellTest, TheSpareAreaCarriesTheSectorCodesFromByte40) {
+  Build(BBMgrDatalight_v3MVECC::kId);
+  ASSERT_FALSE(PowerUp({}));
+  const std::vector<u8> page = MapPage(0, 0);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2048, page.begin() + 2048 + 40), std::vector<u8>(40, 0xFF));
+  u8 code[6];
+  ecc::ECC_Monahans_6BYTE(page.data() + 512, code, 1);
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2048 + 46, page.begin() + 2048 + 52), std::vector<u8>(code, code + 6));
+}
+
+TEST_F(FlashFxMarvellTest, ASixteenBitBusStoresEachCodePairExchanged) {
+  Shape(4096, 2048, 64, 64, 16);
+  Build(BBMgrDatalight_v3MVECC::kId);
+  ASSERT_FALSE(PowerUp({BlockSet{}, {}, {}, {33, 4095}}));
+  ExpectMarvellModel(3, {33, 4095});
+}
+
+TEST_F(FlashFxMarvellTest, ASpareAreaWithoutRoomForTheCodesIsRefused) {
+  Shape(256, 512, 16, 4);
+  EXPECT_HOST_ERROR(Build(BBMgrDatalight_v3MVECC::kId), ALG_ERR_SETTING,
+                    "The sector ECCs need 46 spare bytes, the device has 16");
+}
+
+TEST_F(FlashFxMarvellTest, TheSizeChecksComeBeforeTheWalkAndAWalkBelowTheReserveEndsTheOperation) {
+  Shape(256, 2048, 64, 4);
+  Build(BBMgrDatalight_v3MVECC::kId);
+  host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  const BlockSet many = {1, 2, 3, 4, 5};
+  EXPECT_TRUE(PowerUp({BlockSet{}, {}, many, {}}));
+  EXPECT_TRUE(HasLine(host.EventLog(), "Reserved block array too small, need:5 blocks on DUT3 \n"));
+  host.SetFailPolicy(sim::FailPolicy::AlwaysGoOn);
+  EXPECT_HOST_ERROR(PowerUp({BlockSet{}, {}, many, {}}), ALG_ERR_SETTING,
+                    "The reserved area cannot hold the block map and the replacements of DUT3");
+  // Within the limit, but every listed block just below the candidate takes a good block with it.
+  EXPECT_HOST_ERROR(PowerUp({BlockSet{}, {254, 252, 250}, {}, {}}), ALG_ERR_SETTING,
+                    "The reserved area cannot hold the block map and the replacements of DUT2");
+}
+
 class FlashFxRegistryTest : public regtest::RegistryRowTest {};
 
 TEST_P(FlashFxRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) { ExpectRow(); }
@@ -208,7 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FlashFxRegistryTest,
     ::testing::Values(regtest::Row{BBMgrDatalight_v3::kId, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3.cpp",
                                    "    Datalight FlashFX Pro 3.0     \tID=0x4C  FileName=BBMgr_Datalight_v3.cpp\n",
-                                   "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"}),
+                                   "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
+                      regtest::Row{BBMgrDatalight_v3MVECC::kId, "FlashFX Pro 3.0 with MarvelECC",
+                                   "BBMgr_Datalight_v3_MVECC.cpp",
+                                   "    FlashFX Pro 3.0 with MarvelECC\tID=0x8E  FileName=BBMgr_Datalight_v3_MVECC.cpp\n",
+                                   "BBMgrDatalight_v3MVECC: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace

@@ -94,4 +94,36 @@ inline Placement ProPlacement(const Device& d, const std::set<u32>& bad) {
   return p;
 }
 
+// The Monahans placement: the pair right below the listed blocks at the top (one just below the candidate takes
+// the good candidate with it), then from the block below the pair down, listed blocks passed, one block for each
+// bad block up to the reserve's first block; only blocks the walk reaches get entries.
+inline Placement MarvellPlacement(const Device& d, const std::set<u32>& bad) {
+  const u32 first = d.blocks - d.Reserve();
+  Placement p{0, {}, {}};
+  const auto mark = [&](u32 blk, u32 value) { p.entries[d.blocks - 1 - blk] = value; };
+  u32 top = d.blocks - 1;
+  for (auto it = bad.rbegin(); it != bad.rend(); ++it) {
+    if (*it == top) {
+      mark(top--, kReservedBad);
+    } else if (*it + 1 == top) {
+      mark(top--, kReservedBad);
+      mark(top--, kReservedBad);
+    } else {
+      break;
+    }
+  }
+  p.upperMapBlock = top;
+  mark(top, kMapBlock);
+  mark(top - 1, kMapBlock);
+  u32 next = top - 2;
+  for (u32 blk : bad) {
+    if (blk > first) break;
+    while (bad.count(next) != 0) mark(next--, kReservedBad);
+    p.replacement[blk] = next;
+    if (blk < first) mark(next, kReplaces | blk);
+    --next;
+  }
+  return p;
+}
+
 }  // namespace ffxmodel
