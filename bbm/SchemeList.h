@@ -42,6 +42,7 @@
   ROW(Skip_MLC4)                 \
   ROW(Skip_MLC5)                 \
   ROW(ReadBack)                  \
+  ROW(TI_XL_FFX3)                \
   ROW(Datalight_v3MVECC)         \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \

@@ -19,14 +19,5 @@ class BBMgrDatalight_v3MVECC : public FlashFxMapScheme {
   bool BMPBufferGenerate() override;
 
  private:
-  struct Walk {
-    u32* map;
-    u32 next;  // the next map entry
-  };
-  // Returns the upper map block.
-  u32 TopWalk(int dut, Walk& walk) const;
-  void ReplacementsWalk(int dut, Walk& walk, u32 upper);
-  void Mark(Walk& walk, u32 value) const;
-  void BelowReserveCheck(int dut, s64 blk) const;
   void SectorCodesWrite(u8* page) const;
 };

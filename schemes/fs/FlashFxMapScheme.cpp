@@ -1,6 +1,8 @@
 #include "schemes/fs/FlashFxMapScheme.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "alg/LM_Phapi.h"
 #include "bbm/BbmText.h"
@@ -26,8 +28,23 @@ FlashFxMapScheme::FlashFxMapScheme(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlo
       m_dwLastBlock(devBlocks - 1) {}
 
 void FlashFxMapScheme::Initialize() {
-  // The reserve replaces the device's own bad-block limit, so the lists are sized to it.
-  m_blk_bad_max = static_cast<u32>(u64{m_dev_blocks} * kReservePer1024 / 1024);
+  MapAreaSetUp();
+  if (HasSpecialBBmark()) SpecialMarkBuild();
+  const u64 userBytes = u64{m_page_size + m_spare_sz_words} * m_dev_word_size * m_dwBMPBlock * m_pages_per_blk;
+  m_FlashProgAPI_p->EvtLogPost(
+      bbm::Format("Max user data size = %llu bytes", static_cast<unsigned long long>(userBytes)).c_str());
+}
+
+u32 FlashFxMapScheme::ReserveBlocks() const {
+  return static_cast<u32>(u64{m_dev_blocks} * kReservePer1024 / 1024);
+}
+
+flashfx::BmpHeader FlashFxMapScheme::MapHeader() const {
+  return {m_dwRBAStart, flashfx::BlockSizeCode(MainBytes() * m_pages_per_blk), m_dwRBASize};
+}
+
+void FlashFxMapScheme::MapAreaSetUp() {
+  m_blk_bad_max = ReserveBlocks();
   BadBlockMgr::Initialize();
   std::fill_n(m_usBadBlkFound, MAX_SOCKET_NUM, 0u);
   m_dwPageBytes = (m_page_size + m_spare_sz_words) * m_dev_word_size;
@@ -42,9 +59,6 @@ void FlashFxMapScheme::Initialize() {
   for (u32 copy = 0; copy < kBmpCopies; ++copy)
     m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_dwBMPBlock + copy, 1);
   m_FlashProgAPI_p->BlockEnableCommit();
-  if (HasSpecialBBmark()) SpecialMarkBuild();
-  const u64 userBytes = u64{m_page_size + m_spare_sz_words} * m_dev_word_size * m_dwBMPBlock * m_pages_per_blk;
-  m_FlashProgAPI_p->EvtLogPost(bbm::Format("Max user data size = %llu bytes", static_cast<unsigned long long>(userBytes)).c_str());
 }
 
 // A reserve larger than the image would wrap the map blocks' place, and one larger than the map would put
@@ -112,8 +126,9 @@ void FlashFxMapScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* dat
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) data[dut] = m_bmpReady[dut] ? BmpPage(dut, copy) : nullptr;
 }
 
-bool FlashFxMapScheme::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+bool FlashFxMapScheme::BadBlocksReadNotify() { return BadBlockMgr::BadBlocksReadNotify() || MapPagesBuild(); }
+
+bool FlashFxMapScheme::MapPagesBuild() {
   std::fill_n(m_bmpReady, MAX_SOCKET_NUM, false);
   std::fill_n(m_dwBMPPhyBlock, MAX_SOCKET_NUM, m_dev_blocks - kBmpCopies);
   return BMPBufferGenerate();
@@ -136,9 +151,61 @@ bool FlashFxMapScheme::NoBmpPairReport(int dut) {
 }
 
 void FlashFxMapScheme::BmpPagesWrite(int dut, const u32* map, u32 bmpBlock) {
-  const flashfx::BmpShape shape = {MainBytes(), m_dwPageBytes, m_dev_word_size, MainBytes() * m_pages_per_blk,
-                                   m_dwRBAStart, m_dwRBASize};
-  for (u32 copy = 0; copy < kBmpCopies; ++copy) flashfx::BmpPageWrite(BmpPage(dut, copy), shape, map, copy);
+  const flashfx::BmpShape shape = {MainBytes(), m_dwPageBytes, m_dev_word_size};
+  const flashfx::BmpHeader header = MapHeader();
+  for (u32 copy = 0; copy < kBmpCopies; ++copy) flashfx::BmpPageWrite(BmpPage(dut, copy), shape, header, map, copy);
   m_dwBMPPhyBlock[dut] = bmpBlock;
   m_bmpReady[dut] = true;
+}
+
+// The size checks come first, so that a walk never starts on a socket the reserved area cannot serve.
+bool FlashFxMapScheme::WalkedMapPagesBuild(u32 areaStart, ReplacedEntry entryOf) {
+  std::vector<u32> map(flashfx::MapEntries(MainBytes()));
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    if (ReserveCheck(dut)) return true;
+    std::fill(map.begin(), map.end(), flashfx::kMapFree);
+    Walk walk = {map.data(), 0};
+    const u32 upper = TopWalk(dut, walk);
+    ReplacementsWalk(dut, walk, upper, areaStart, entryOf);
+    BmpPagesWrite(dut, map.data(), upper - 1);
+  }
+  return false;
+}
+
+u32 FlashFxMapScheme::TopWalk(int dut, Walk& walk) const {
+  u32 upper = m_dwLastBlock;
+  for (u32 i = m_usBadBlkFound[dut]; i-- > 0;) {
+    const u32 blk = m_pBadBlkTable[dut][i].dwBlkNum;
+    const u32 passed = blk == upper ? 1 : blk + 1 == upper ? 2 : 0;
+    if (passed == 0) break;
+    for (u32 p = 0; p < passed; ++p) Mark(walk, flashfx::kMapReservedBad);
+    upper -= passed;
+  }
+  BelowReserveCheck(dut, s64{upper} - 1);
+  Mark(walk, flashfx::kMapBmpBlock);
+  Mark(walk, flashfx::kMapBmpBlock);
+  return upper;
+}
+
+void FlashFxMapScheme::ReplacementsWalk(int dut, Walk& walk, u32 upper, u32 areaStart, ReplacedEntry entryOf) {
+  s64 candidate = s64{upper} - 2;
+  for (u32 j = 0; j < m_usBadBlkFound[dut] && m_pBadBlkTable[dut][j].dwBlkNum <= m_dwRBAStart; ++j) {
+    BadBlkTable& entry = m_pBadBlkTable[dut][j];
+    if (entry.dwBlkNum < areaStart) continue;
+    for (u32 i = m_usBadBlkFound[dut]; i-- > 0;)
+      if (candidate >= m_dwRBAStart && m_pBadBlkTable[dut][i].dwBlkNum == candidate) {
+        Mark(walk, flashfx::kMapReservedBad);
+        --candidate;
+      }
+    BelowReserveCheck(dut, candidate);
+    entry.dwReplBlk = static_cast<u32>(candidate--);
+    if (entry.dwBlkNum < m_dwRBAStart) Mark(walk, entryOf(entry.dwBlkNum, areaStart));
+  }
+}
+
+// A socket whose walk would leave the reserved area ends the operation before an image block is handed out.
+void FlashFxMapScheme::BelowReserveCheck(int dut, s64 blk) const {
+  if (blk < m_dwRBAStart)
+    FailF(ALG_ERR_SETTING, SCHEME_POS, "The reserved area cannot hold the block map and the replacements of DUT%u",
+          ShownSocket(dut, SocketShown::Ordinal));
 }

@@ -28,6 +28,14 @@ class FlashFxMapScheme : public BadBlockMgr {
                    FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
                    u32 devMaxUserSize, u32 bbmarkOffset, const char* srcFile);
 
+  // The reserved area, its checks, the page buffers and the map blocks' selection.
+  void MapAreaSetUp();
+  // The blocks the reserved area takes (the socket lists are sized to them).
+  virtual u32 ReserveBlocks() const;
+  virtual flashfx::BmpHeader MapHeader() const;
+  // Every socket's map pages anew.
+  bool MapPagesBuild();
+
   // The reports of a socket whose bad blocks the reserved area or the map cannot take; true when one was
   // answered "end".
   bool ReserveCheck(int dut);
@@ -41,6 +49,23 @@ class FlashFxMapScheme : public BadBlockMgr {
   u8* BmpPage(int dut, u32 copy) const { return m_pBMPBuf[dut][copy].get(); }
   bool InReservedArea(u32 blk) const { return blk >= m_dwRBAStart; }
 
+  // The map in walking order: each entry describes the block below the previous one, from the top block down.
+  struct Walk {
+    u32* map;
+    u32 next;  // the next map entry
+  };
+  // Listed blocks at the top, highest first: one right at the candidate is passed, one just below it is passed
+  // together with the good candidate above it; then the map pair. Returns its upper block.
+  u32 TopWalk(int dut, Walk& walk) const;
+  // The map entry of a replaced block.
+  using ReplacedEntry = u32 (*)(u32 blk, u32 areaStart);
+  // From the block below the pair down, listed blocks passed, one block for each listed block up to the first
+  // reserved block but those below `areaStart`, which get none.
+  void ReplacementsWalk(int dut, Walk& walk, u32 upper, u32 areaStart, ReplacedEntry entryOf);
+  // Each socket's size checks, then its map in walking order and its map pages; true when a report was answered
+  // "end" (the sockets after it get none).
+  bool WalkedMapPagesBuild(u32 areaStart, ReplacedEntry entryOf);
+
   const char* const m_srcFile;
   u32 m_dwRBAStart = 0;
   u32 m_dwRBASize = 0;
@@ -52,6 +77,8 @@ class FlashFxMapScheme : public BadBlockMgr {
  private:
   void AreaChecks() const;
   void SpecialMarkBuild();
+  void Mark(Walk& walk, u32 value) const { walk.map[walk.next++] = value; }
+  void BelowReserveCheck(int dut, s64 blk) const;
 
   std::unique_ptr<u8[]> m_pBMPBuf[MAX_SOCKET_NUM][2];
   std::unique_ptr<u8[]> m_pBlankPage;

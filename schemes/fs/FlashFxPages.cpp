@@ -17,6 +17,7 @@ constexpr u32 kLargeBlockCodes = 7;  // 32 KiB to 2 MiB
 
 u32 OddParity32(u32 value) { return InsertParityBit(value, 31, 32, kParityOdd); }
 u16 OddParity16(u32 value) { return static_cast<u16>(InsertParityBit(value, 15, 16, kParityOdd)); }
+u16 OddParity16Of32(u32 value) { return static_cast<u16>(InsertParityBit(value, 15, 32, kParityOdd)); }
 }  // namespace
 
 u32 InsertParityBit(u32 value, int position, int width, u32 kind) {
@@ -37,13 +38,13 @@ u32 BlockSizeCode(u32 blockMainBytes) {
 
 u32 MapEntries(u32 mainBytes) { return mainBytes > kMapHeaderBytes ? (mainBytes - kMapHeaderBytes) / 4 : 0; }
 
-void BmpPageWrite(u8* page, const BmpShape& shape, const u32* map, u32 copy) {
+void BmpPageWrite(u8* page, const BmpShape& shape, const BmpHeader& header, const u32* map, u32 copy) {
   std::memset(page, 0xFF, shape.pageBytes);
   static constexpr u8 kSignature[] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
   std::copy(std::begin(kSignature), std::end(kSignature), page);
-  const u32 start = OddParity32(shape.reserveStart);
-  const u16 blockCode = OddParity16(BlockSizeCode(shape.blockMainBytes));
-  const u16 size = OddParity16(shape.reserveSize);
+  const u32 start = OddParity32(header.areaStart);
+  const u16 blockCode = OddParity16Of32(header.blockCode);
+  const u16 size = OddParity16(header.areaSize);
   hw::StoreLE32(page + 8, start);
   hw::StoreLE16(page + 12, blockCode);
   hw::StoreLE16(page + 14, copy == 0 ? 0x0000 : 0xFFFF);

@@ -26,13 +26,16 @@ u32 MapEntries(u32 mainBytes);
 
 struct BmpShape {
   u32 mainBytes;
-  u32 pageBytes;      // main and spare area
-  u32 wordBytes;      // 1 or 2
-  u32 blockMainBytes;
-  u32 reserveStart;   // the header's reserved-area start
-  u32 reserveSize;    // and size
+  u32 pageBytes;  // main and spare area
+  u32 wordBytes;  // 1 or 2
+};
+// The header's values before their parity bits.
+struct BmpHeader {
+  u32 areaStart;  // the u32 at 8 and 16
+  u32 blockCode;  // the u16 at 12 and 20, its parity over all 32 bits
+  u32 areaSize;   // the u16 at 26 and 28
 };
 // The page of map copy `copy` (0 or 1) with MapEntries(mainBytes) entries of `map`.
-void BmpPageWrite(u8* page, const BmpShape& shape, const u32* map, u32 copy);
+void BmpPageWrite(u8* page, const BmpShape& shape, const BmpHeader& header, const u32* map, u32 copy);
 
 }  // namespace flashfx

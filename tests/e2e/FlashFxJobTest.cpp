@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "schemes/FlashFxModel.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
+#include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 
 namespace {
 constexpr u32 kBlocks = 256;
@@ -116,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SchemeCase{"Pro30", BBMgrDatalight_v3::kId, {kBlocks, 512, 16, kPagesPerBlock, 1},
                                  ffxmodel::ProPlacement, false},
                       SchemeCase{"MarvellEcc", BBMgrDatalight_v3MVECC::kId, {kBlocks, 2048, 64, kPagesPerBlock, 1},
-                                 ffxmodel::MarvellPlacement, true}),
+                                 [](const ffxmodel::Device& d, const std::set<u32>& bad) {
+                                   return ffxmodel::MarvellPlacement(d, bad);
+                                 },
+                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlashFxJobEvents, TheReservedBadBlocksAreLogged) {
@@ -127,6 +132,55 @@ TEST(FlashFxJobEvents, TheReservedBadBlocksAreLogged) {
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (const char* line : {"RBA area bad blocks - Skt:2 Index:1", "RBA area bad blocks - Skt:3 Index:3"})
     EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line), outcome.eventLog.end()) << line;
+}
+
+// The boot chain: image 1 in blocks 0-2 and image 2 in 4-6, one padding block each, the file system from 8;
+// a reserve of the device's eight blocks.
+TEST(TiXLoaderJob, TheBootImagesSkipInsideTheirPartitionsAndTheFileSystemGetsItsMap) {
+  const ffxmodel::Device device = {kBlocks, 512, 16, kPagesPerBlock, 1, 8};
+  nandjob::Job job = e2e::SchemeJob(BBMgr_TI_XL_FFX3::kId, {512, 16, kPagesPerBlock, kBlocks, 8}, 250);
+  job.features["TI Parition: 1st Image Start Block"] = 0;
+  job.features["TI Partition: 2nd Image Start Block"] = 4;
+  job.features["TI Partition: FS Image Start Block"] = 8;
+  job.features["TI Partition: 1st Image Code Size (blocks)"] = 3;
+  job.features["TI Partition: 2nd Image Code Size (blocks)"] = 3;
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {1};
+  job.sockets[2].badBlocks = {5, 9, 255};
+  job.sockets[3].badBlocks = {3, 6, 20, 254};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  const ffxmodel::Header header = {243, 2048, 5};  // 248 file-system blocks, 5 of them its replacement share
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const std::set<u32> bad = BadSet(job, dut);
+    std::map<u32, u32> physOf;
+    for (const u32 start : {0u, 4u})
+      for (u32 blk = start, phys = start; blk < start + 3; ++blk, ++phys) {
+        while (bad.count(phys) != 0) ++phys;
+        physOf[blk] = phys;
+      }
+    const ffxmodel::Placement p = ffxmodel::MarvellPlacement(device, bad, 8);
+    for (u32 blk = 8; blk < 248; ++blk) physOf[blk] = p.replacement.count(blk) != 0 ? p.replacement.at(blk) : blk;
+    std::set<u32> written;
+    for (const auto& block : physOf) {
+      written.insert(block.second);
+      for (u32 page = 0; page < kPagesPerBlock; ++page)
+        EXPECT_EQ(session.programmer().Device(dut)->ReadPageRaw(block.second, page),
+                  e2e::ImagePage(image, kPagesPerBlock, 528, block.first, page))
+            << "DUT " << dut << " block " << block.first << " page " << page;
+    }
+    for (u32 copy = 0; copy < 2; ++copy) {
+      const u32 phys = p.upperMapBlock - 1 + copy;
+      written.insert(phys);
+      EXPECT_EQ(session.programmer().Device(dut)->ReadPageRaw(phys, 0), ffxmodel::BmpPage(device, p.entries, copy, header))
+          << "DUT " << dut << " copy " << copy;
+    }
+    for (const auto& page : session.programmer().Device(dut)->NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+          << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+  }
 }
 
 }  // namespace

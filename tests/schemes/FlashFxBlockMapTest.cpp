@@ -3,7 +3,9 @@
 // byte order and mark table, and the configurations and sockets the reserved area cannot serve.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "hw/ByteOrder.h"
@@ -14,6 +16,7 @@
 #include "ecc/HammingSixByte.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
+#include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 #include "schemes/fs/FlashFxPages.h"
 
 namespace {
@@ -66,14 +69,22 @@ class FlashFxTest : public rig::SchemeRig {
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SET);
     return page;
   }
+  using PageModel = std::function<std::vector<u8>(const std::map<u32, u32>& entries, u32 copy)>;
   // Both copies, the map blocks and each bad image block's replacement against the model.
-  void ExpectModel(int dut, const BlockSet& bad) {
-    const ffxmodel::Placement p = ffxmodel::ProPlacement(device, bad);
+  void ExpectPlacement(int dut, const ffxmodel::Placement& p, const PageModel& pageOf) {
     for (u32 copy = 0; copy < 2; ++copy) {
-      EXPECT_EQ(MapPage(copy, dut), ffxmodel::BmpPage(device, p.entries, copy)) << "DUT " << dut << " copy " << copy;
+      EXPECT_EQ(MapPage(copy, dut), pageOf(p.entries, copy)) << "DUT " << dut << " copy " << copy;
       EXPECT_EQ(Phys(MapBlock() + copy, dut), p.upperMapBlock - 1 + copy);
     }
-    for (const auto& r : p.replacement) EXPECT_EQ(Phys(r.first, dut), r.second) << "DUT " << dut;
+    for (const auto& r : p.replacement) {
+      if (r.first < MapBlock()) {
+        EXPECT_EQ(Phys(r.first, dut), r.second) << "DUT " << dut;
+      }
+    }
+  }
+  void ExpectModel(int dut, const BlockSet& bad) {
+    ExpectPlacement(dut, ffxmodel::ProPlacement(device, bad),
+                    [this](const std::map<u32, u32>& e, u32 copy) { return ffxmodel::BmpPage(device, e, copy); });
   }
   ffxmodel::Device device{};
 };
@@ -219,16 +230,8 @@ std::vector<u8> MarvellPage(const ffxmodel::Device& d, const std::map<u32, u32>&
 class FlashFxMarvellTest : public FlashFxTest {
  protected:
   void ExpectMarvellModel(int dut, const BlockSet& bad) {
-    const ffxmodel::Placement p = ffxmodel::MarvellPlacement(device, bad);
-    for (u32 copy = 0; copy < 2; ++copy) {
-      EXPECT_EQ(MapPage(copy, dut), MarvellPage(device, p.entries, copy)) << "DUT " << dut << " copy " << copy;
-      EXPECT_EQ(Phys(MapBlock() + copy, dut), p.upperMapBlock - 1 + copy);
-    }
-    for (const auto& r : p.replacement) {
-      if (r.first < MapBlock()) {
-        EXPECT_EQ(Phys(r.first, dut), r.second) << "DUT " << dut;
-      }
-    }
+    ExpectPlacement(dut, ffxmodel::MarvellPlacement(device, bad),
+                    [this](const std::map<u32, u32>& e, u32 copy) { return MarvellPage(device, e, copy); });
   }
 };
 
@@ -284,6 +287,116 @@ TEST_F(FlashFxMarvellTest, TheSizeChecksComeBeforeTheWalkAndAWalkBelowTheReserve
                     "The reserved area cannot hold the block map and the replacements of DUT2");
 }
 
+// The boot chain on 4,096 large-page blocks with the default partitions and a device limit of 20 bad blocks.
+class TiXLoaderTest : public FlashFxTest {
+ protected:
+  void SetUp() override {
+    FlashFxTest::SetUp();
+    geometry.blkBadMax = 20;
+    device.reserve = 20;
+  }
+  // The file system's header: 3,931 blocks, 92 of them its replacement share, 0x20000 words a block.
+  ffxmodel::Header FsHeader() const { return {3839, 0, 92}; }
+  // A reason longer than an event-log line comes in pieces of 85 characters (it holds no comma).
+  bool LoggedInPieces(const std::string& text) const {
+    for (std::size_t at = 0; at < text.size(); at += 85)
+      if (!HasLine(host.EventLog(), text.substr(at, 85))) return false;
+    return true;
+  }
+  void ExpectFsModel(int dut, const BlockSet& bad) {
+    ExpectPlacement(dut, ffxmodel::MarvellPlacement(device, bad, 165), [this](const std::map<u32, u32>& e, u32 copy) {
+      return ffxmodel::BmpPage(device, e, copy, FsHeader());
+    });
+  }
+};
+
+TEST_F(TiXLoaderTest, TheDefaultPartitionsLeaveTheirPaddingUnselected) {
+  Build(BBMgr_TI_XL_FFX3::kId);
+  for (u32 blk : {52u, 109u, 140u, 164u}) EXPECT_FALSE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
+  for (u32 blk : {0u, 51u, 53u, 108u, 165u, 4076u, 4077u}) EXPECT_TRUE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
+  EXPECT_TRUE(HasLine(host.EventLog(), "1st ptn, start at blk #0, total #52 blks\n"));
+  EXPECT_TRUE(HasLine(host.EventLog(), "2nd ptn, start at blk #53, total #56 blks\n"));
+  EXPECT_TRUE(HasLine(host.EventLog(), "FFX ptn, start at blk #165\n"));
+  EXPECT_EQ(scheme->NumBlocksProgGet(), 4078u);
+  EXPECT_FALSE(scheme->HasSpecialBBmark());
+}
+
+TEST_F(TiXLoaderTest, BootImagesSkipTheirBadBlocksAndFileSystemBlocksAreReplaced) {
+  Build(BBMgr_TI_XL_FFX3::kId);
+  const rig::DutBlocks bad = {BlockSet{10}, {52, 60}, {53, 165, 170, 172, 4095}, {}};
+  ASSERT_FALSE(PowerUp(bad));
+  EXPECT_EQ(Phys(9, 0), 9u);
+  EXPECT_EQ(Phys(10, 0), 11u);
+  EXPECT_EQ(Phys(51, 0), 52u);
+  EXPECT_EQ(Phys(53, 0), 53u);
+  EXPECT_EQ(Phys(59, 1), 59u);
+  EXPECT_EQ(Phys(60, 1), 61u);
+  EXPECT_EQ(Phys(53, 2), 54u);
+  EXPECT_EQ(Phys(108, 2), 109u);
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) ExpectFsModel(dut, bad[dut]);
+  const std::vector<u8> page = MapPage(0, 2);
+  EXPECT_EQ(hw::LoadLE32(&page[32 + 4 * 3]), 0x80000000u) << "block 165 replaced by 4092: entry 0";
+  EXPECT_EQ(hw::LoadLE32(&page[32 + 4 * 4]), 0x80000005u);
+  EXPECT_EQ(hw::LoadLE32(&page[32 + 4 * 5]), 0x00000007u);
+  EXPECT_EQ(hw::LoadLE32(&page[8]), 3839u) << "eleven one bits";
+  EXPECT_EQ(hw::LoadLE16(&page[12]), 0x8000u);
+  EXPECT_EQ(hw::LoadLE16(&page[26]), 0x805Cu);
+}
+
+TEST_F(TiXLoaderTest, APaddingTooSmallForItsImagesBadBlocksFailsTheSocket) {
+  host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  Build(BBMgr_TI_XL_FFX3::kId);
+  EXPECT_TRUE(PowerUp({BlockSet{}, {10, 20}, {}, {}}));
+  EXPECT_TRUE(LoggedInPieces("There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"));
+}
+
+TEST_F(TiXLoaderTest, Image2sPaddingCountsTheBadBlocksFromItsStart) {
+  host.SetFeature("TI Partition: 2nd Image Code Size (blocks)", 110);
+  host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  Build(BBMgr_TI_XL_FFX3::kId);
+  ASSERT_FALSE(PowerUp({BlockSet{}, {}, {}, {53, 70}}));
+  EXPECT_EQ(Phys(53, 3), 54u);
+  EXPECT_EQ(Phys(162, 3), 164u);
+  EXPECT_TRUE(PowerUp({BlockSet{}, {}, {}, {53, 70, 80}}));
+  EXPECT_TRUE(LoggedInPieces("There are too many bad blocks in Image 2 on the device need:3 blocks of padding on DUT1 \n"));
+}
+
+TEST_F(TiXLoaderTest, ABadBlockBeforeImage1IsReported) {
+  host.SetFeature("TI Parition: 1st Image Start Block", 2);
+  host.SetFeature("TI Partition: 1st Image Code Size (blocks)", 50);
+  host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
+  Build(BBMgr_TI_XL_FFX3::kId);
+  EXPECT_TRUE(PowerUp({BlockSet{1}, {}, {}, {}}));
+  EXPECT_TRUE(LoggedInPieces("There are 1 bad blocks before Image 1 on DUT4, which has no padding \n"));
+}
+
+struct PartitionRefusal {
+  u32 img1Start, img2Start, fsStart, img1Size, img2Size;
+  const char* message;
+};
+
+class TiXLoaderRefusalTest : public TiXLoaderTest, public ::testing::WithParamInterface<PartitionRefusal> {};
+
+TEST_P(TiXLoaderRefusalTest, PartitionsThatOverlapOrWrapTheirPaddingAreRefused) {
+  const PartitionRefusal& c = GetParam();
+  host.SetFeature("TI Parition: 1st Image Start Block", c.img1Start);
+  host.SetFeature("TI Partition: 2nd Image Start Block", c.img2Start);
+  host.SetFeature("TI Partition: FS Image Start Block", c.fsStart);
+  host.SetFeature("TI Partition: 1st Image Code Size (blocks)", c.img1Size);
+  host.SetFeature("TI Partition: 2nd Image Code Size (blocks)", c.img2Size);
+  EXPECT_HOST_ERROR(Build(BBMgr_TI_XL_FFX3::kId), ALG_ERR_SETTING, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TiXLoaderRefusalTest,
+    ::testing::Values(PartitionRefusal{53, 53, 165, 0, 56, "Image 1 followed by 2 then File System"},
+                      PartitionRefusal{0, 53, 53, 52, 0, "Image 1 followed by 2 then File System"},
+                      PartitionRefusal{0, 53, 165, 54, 56, "Image 1 of 54 blocks does not fit the 53 blocks before image 2"},
+                      PartitionRefusal{0, 53, 165, 52, 113,
+                                       "Image 2 of 113 blocks does not fit the 112 blocks before the file system"},
+                      PartitionRefusal{0, 53, 4077, 52, 56,
+                                       "The file system start 4077 lies past the 4076 blocks below the reserved area"}));
+
 class FlashFxRegistryTest : public regtest::RegistryRowTest {};
 
 TEST_P(FlashFxRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace) { ExpectRow(); }
@@ -293,6 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(regtest::Row{BBMgrDatalight_v3::kId, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3.cpp",
                                    "    Datalight FlashFX Pro 3.0     \tID=0x4C  FileName=BBMgr_Datalight_v3.cpp\n",
                                    "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
+                      regtest::Row{BBMgr_TI_XL_FFX3::kId, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3.cpp",
+                                   "    TI X-Loader and FFX3.0        \tID=0x8D  FileName=BBMgr_TI_XL_FFX3.cpp\n",
+                                   "BBMgr_TI_XL_FFX3: dtor\nBadBlockMgr: dtor\n"},
                       regtest::Row{BBMgrDatalight_v3MVECC::kId, "FlashFX Pro 3.0 with MarvelECC",
                                    "BBMgr_Datalight_v3_MVECC.cpp",
                                    "    FlashFX Pro 3.0 with MarvelECC\tID=0x8E  FileName=BBMgr_Datalight_v3_MVECC.cpp\n",

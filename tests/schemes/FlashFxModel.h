@@ -22,7 +22,8 @@ struct Device {
   u32 spareBytes;
   u32 pagesPerBlock;
   u32 wordBytes;
-  u32 Reserve() const { return blocks * 24 / 1024; }
+  u32 reserve = 0;  // 0: the share of the Pro 3.0 schemes
+  u32 Reserve() const { return reserve != 0 ? reserve : blocks * 24 / 1024; }
   u32 Entries() const { return (mainBytes - 32) / 4; }
 };
 
@@ -38,8 +39,16 @@ inline void Put(std::vector<u8>& page, u32 at, u32 value, u32 bytes) {
   for (u32 b = 0; b < bytes; ++b) page[at + b] = static_cast<u8>(value >> (8 * b));
 }
 
-// The map page of copy 0 or 1 with `entries` (entry index -> value; every other entry free).
-inline std::vector<u8> BmpPage(const Device& d, const std::map<u32, u32>& entries, u32 copy) {
+// The header values before their parity bits; a block code of 0 names the block's size as the Pro 3.0 codes do.
+struct Header {
+  u32 start = 0;
+  u32 blockCode = 0;
+  u32 size = 0;
+};
+
+// The map page of copy 0 or 1 with `entries` (entry index -> value; every other entry free); the header of the
+// reserved area unless `h` names one.
+inline std::vector<u8> BmpPage(const Device& d, const std::map<u32, u32>& entries, u32 copy, Header h = {}) {
   std::vector<u8> page(d.mainBytes + d.spareBytes, 0xFF);
   const std::vector<u8> signature = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
   std::copy(signature.begin(), signature.end(), page.begin());
@@ -48,15 +57,17 @@ inline std::vector<u8> BmpPage(const Device& d, const std::map<u32, u32>& entrie
   const std::map<u32, u32> largeCodes = {{32768, 15},  {65536, 16},   {131072, 17},  {262144, 18},
                                          {524288, 19}, {1048576, 20}, {2097152, 21}};
   if (largeCodes.count(blockBytes) != 0) code = largeCodes.at(blockBytes);
-  const u32 start = WithOddParity(d.blocks - d.Reserve(), 31);
+  if (h.size == 0) h = {d.blocks - d.Reserve(), code, d.Reserve()};
+  code = h.blockCode;
+  const u32 start = WithOddParity(h.start, 31);
   Put(page, 8, start, 4);
   Put(page, 12, WithOddParity(code, 15), 2);
   Put(page, 14, copy == 0 ? 0 : 0xFFFF, 2);
   Put(page, 16, start, 4);
   Put(page, 20, WithOddParity(code, 15), 2);
   Put(page, 22, d.mainBytes <= 512 ? 512 : 2048, 2);
-  Put(page, 26, WithOddParity(d.Reserve(), 15), 2);
-  Put(page, 28, WithOddParity(d.Reserve(), 15), 2);
+  Put(page, 26, WithOddParity(h.size, 15), 2);
+  Put(page, 28, WithOddParity(h.size, 15), 2);
   for (const auto& e : entries) Put(page, 32 + 4 * e.first, e.second, 4);
   if (d.wordBytes == 2)
     for (u32 at = 0; at < d.mainBytes; at += 2) std::swap(page[at], page[at + 1]);
@@ -96,8 +107,9 @@ inline Placement ProPlacement(const Device& d, const std::set<u32>& bad) {
 
 // The Monahans placement: the pair right below the listed blocks at the top (one just below the candidate takes
 // the good candidate with it), then from the block below the pair down, listed blocks passed, one block for each
-// bad block up to the reserve's first block; only blocks the walk reaches get entries.
-inline Placement MarvellPlacement(const Device& d, const std::set<u32>& bad) {
+// bad block from areaStart up to the reserve's first block; only blocks the walk reaches get entries. With
+// areaStart, entries name a block relative to it, bit 31 its odd parity.
+inline Placement MarvellPlacement(const Device& d, const std::set<u32>& bad, u32 areaStart = 0) {
   const u32 first = d.blocks - d.Reserve();
   Placement p{0, {}, {}};
   const auto mark = [&](u32 blk, u32 value) { p.entries[d.blocks - 1 - blk] = value; };
@@ -118,9 +130,10 @@ inline Placement MarvellPlacement(const Device& d, const std::set<u32>& bad) {
   u32 next = top - 2;
   for (u32 blk : bad) {
     if (blk > first) break;
+    if (blk < areaStart) continue;
     while (bad.count(next) != 0) mark(next--, kReservedBad);
     p.replacement[blk] = next;
-    if (blk < first) mark(next, kReplaces | blk);
+    if (blk < first) mark(next, areaStart == 0 ? kReplaces | blk : WithOddParity(blk - areaStart, 31));
     --next;
   }
   return p;
