@@ -61,6 +61,7 @@
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
+  ROW(Datalight_v33)             \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
   ROW(MTK_WSP)                   \

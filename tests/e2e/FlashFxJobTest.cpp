@@ -15,6 +15,7 @@
 #include "ecc/HammingSixByte.h"
 #include "schemes/FlashFxModel.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
+#include "schemes/fs/BBMgrDatalight_v33.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
 #include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 
@@ -181,6 +182,74 @@ TEST(TiXLoaderJob, TheBootImagesSkipInsideTheirPartitionsAndTheFileSystemGetsIts
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
           << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
   }
+}
+
+// The Pro 3.3 header: the next header location is the highest good block, the header block the good block below
+// it; bad image blocks take the good blocks below both from the top, reserved bad blocks record themselves.
+struct Pro33Layout {
+  u32 next, header;
+  std::map<u32, u32> replacement;
+  std::map<u32, u32> entries;
+};
+
+Pro33Layout Pro33Model(const std::set<u32>& bad, u32 first) {
+  Pro33Layout l{kBlocks - 1, 0, {}, {}};
+  while (bad.count(l.next) != 0) --l.next;
+  l.header = l.next - 1;
+  while (bad.count(l.header) != 0) --l.header;
+  u32 next = kBlocks - 1;
+  for (u32 blk : bad) {
+    if (blk >= first) {
+      l.entries[kBlocks - 1 - blk] = blk;
+      continue;
+    }
+    while (next == l.next || next == l.header || bad.count(next) != 0) --next;
+    l.replacement[blk] = next;
+    l.entries[kBlocks - 1 - next] = blk;
+    --next;
+  }
+  l.entries[kBlocks - 1 - l.next] = 0x10000000u | l.next;
+  l.entries[kBlocks - 1 - l.header] = 0x10000000u | l.header;
+  return l;
+}
+
+TEST(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
+  const ffxmodel::Device device = {kBlocks, 512, 16, kPagesPerBlock, 1};
+  nandjob::Job job = e2e::SchemeJob(BBMgrDatalight_v33::kId, {512, 16, kPagesPerBlock, kBlocks, 8}, kBlocks);
+  job.sockets[0].badBlocks = {};
+  job.sockets[1].badBlocks = {2};
+  job.sockets[2].badBlocks = {1, 255};
+  job.sockets[3].badBlocks = {3, 250, 253, 254};
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = e2e::RunJob(session);
+  ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    const std::set<u32> bad = BadSet(job, dut);
+    const Pro33Layout l = Pro33Model(bad, 250);
+    const sim::NandPackage& nand = *session.programmer().Device(dut);
+    std::set<u32> written;
+    for (u32 blk = 0; blk < kWrittenBlocks; ++blk) {
+      const u32 phys = l.replacement.count(blk) != 0 ? l.replacement.at(blk) : blk;
+      written.insert(phys);
+      for (u32 page = 0; page < kPagesPerBlock; ++page)
+        EXPECT_EQ(nand.ReadPageRaw(phys, page), e2e::ImagePage(image, kPagesPerBlock, 528, blk, page))
+            << "DUT " << dut << " block " << blk << " page " << page;
+    }
+    written.insert(l.header);
+    std::vector<u8> headerPage = e2e::ImagePage(image, kPagesPerBlock, 528, kBlocks - 2, 0);
+    std::vector<u8> header = ffxmodel::Pro33Header(device, 6, l.next, l.entries);
+    header.resize(512, 0xFF);
+    std::copy(header.begin(), header.end(), headerPage.begin());
+    EXPECT_EQ(nand.ReadPageRaw(l.header, 0), headerPage) << "DUT " << dut;
+    for (u32 page = 1; page < kPagesPerBlock; ++page)
+      EXPECT_EQ(nand.ReadPageRaw(l.header, page), e2e::ImagePage(image, kPagesPerBlock, 528, kBlocks - 2, page));
+    for (const auto& page : nand.NonErasedPages())
+      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+          << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+  }
+  EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).header, 252u);
+  EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).replacement.at(3), 251u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // main area exchanged for a 16-bit bus.
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,44 @@ inline Placement MarvellPlacement(const Device& d, const std::set<u32>& bad, u32
     --next;
   }
   return p;
+}
+
+// Bit by bit, reflected, from all ones, complemented.
+inline u32 Crc32(const std::vector<u8>& bytes) {
+  u32 reg = 0xFFFFFFFFu;
+  for (u8 b : bytes) {
+    reg ^= b;
+    for (int k = 0; k < 8; ++k) reg = (reg >> 1) ^ ((reg & 1u) != 0 ? 0xEDB88320u : 0u);
+  }
+  return ~reg;
+}
+
+// The Pro 3.3 "dBBM5.00" header and its table of `reserve` + 2 entries (entry index -> value) as the target
+// reads it, with its CRC-32.
+inline std::vector<u8> Pro33Header(const Device& d, u32 reserve, u32 next, const std::map<u32, u32>& entries,
+                                   u32 serial = 0) {
+  const u32 blocks = reserve + 2;
+  std::vector<u8> h(48 + 4 * blocks, 0xFF);
+  const std::string magic = "dBBM5.00";
+  std::copy(magic.begin(), magic.end(), h.begin());
+  Put(h, 8, serial, 4);
+  Put(h, 12, 12, 4);
+  Put(h, 16, d.pagesPerBlock, 2);
+  u32 shift = 1;
+  while ((1u << shift) < d.mainBytes) ++shift;
+  Put(h, 18, shift, 1);
+  Put(h, 19, 0, 1);
+  Put(h, 20, blocks, 2);
+  Put(h, 22, 0, 2);
+  Put(h, 24, d.blocks - blocks, 4);
+  Put(h, 28, blocks, 4);
+  Put(h, 32, 1, 4);
+  Put(h, 36, next, 4);
+  Put(h, 40, 0, 4);
+  Put(h, 44, 0, 4);
+  for (const auto& e : entries) Put(h, 48 + 4 * e.first, e.second, 4);
+  Put(h, 44, Crc32(h), 4);
+  return h;
 }
 
 }  // namespace ffxmodel
