@@ -62,6 +62,7 @@
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
   ROW(Datalight_v33)             \
+  ROW(Datalight_v33_BCM5892)     \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
   ROW(MTK_WSP)                   \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 80);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 81);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -97,6 +97,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Skip With Monahans ECC        \tID=0xC0  FileName=BBMgr_Skip_Monahans_ECC.cpp\n"
             "    Monahans with AtmelECC        \tID=0xC9  FileName=BBMgr_Monahans_AtmelECC.cpp\n"
             "    Datalight FlashFX Pro 3.3     \tID=0xCE  FileName=BBMgr_Datalight_v33.cpp\n"
+            "    FlashFX Pro 3.3 with BCM5892  \tID=0xD0  FileName=BBMgr_Datalight_v33_BCM5892.cpp\n"
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    XSR with ADI solution         \tID=0xAC  FileName=BBMgr_ADI_XSR.cpp   \n"
             "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n"

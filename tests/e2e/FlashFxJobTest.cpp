@@ -16,6 +16,7 @@
 #include "schemes/FlashFxModel.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v33.h"
+#include "schemes/fs/BBMgrDatalight_v33_BCM5892.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
 #include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 
@@ -213,9 +214,12 @@ Pro33Layout Pro33Model(const std::set<u32>& bad, u32 first) {
   return l;
 }
 
-TEST(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
+class Pro33Job : public ::testing::TestWithParam<u32> {};
+
+TEST_P(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
+  const bool bcm = GetParam() == BBMgrDatalight_v33_BCM5892::kId;
   const ffxmodel::Device device = {kBlocks, 512, 16, kPagesPerBlock, 1};
-  nandjob::Job job = e2e::SchemeJob(BBMgrDatalight_v33::kId, {512, 16, kPagesPerBlock, kBlocks, 8}, kBlocks);
+  nandjob::Job job = e2e::SchemeJob(GetParam(), {512, 16, kPagesPerBlock, kBlocks, 8}, kBlocks);
   job.sockets[0].badBlocks = {};
   job.sockets[1].badBlocks = {2};
   job.sockets[2].badBlocks = {1, 255};
@@ -241,6 +245,7 @@ TEST(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
     std::vector<u8> header = ffxmodel::Pro33Header(device, 6, l.next, l.entries);
     header.resize(512, 0xFF);
     std::copy(header.begin(), header.end(), headerPage.begin());
+    if (bcm) headerPage = ffxmodel::WithBcmSpare(headerPage, 512, 8);
     EXPECT_EQ(nand.ReadPageRaw(l.header, 0), headerPage) << "DUT " << dut;
     for (u32 page = 1; page < kPagesPerBlock; ++page)
       EXPECT_EQ(nand.ReadPageRaw(l.header, page), e2e::ImagePage(image, kPagesPerBlock, 528, kBlocks - 2, page));
@@ -251,5 +256,8 @@ TEST(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
   EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).header, 252u);
   EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).replacement.at(3), 251u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Pro33Job, ::testing::Values(BBMgrDatalight_v33::kId, BBMgrDatalight_v33_BCM5892::kId),
+                         [](const auto& info) { return "Id" + std::to_string(info.param); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ecc/HammingSixByte.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v33.h"
+#include "schemes/fs/BBMgrDatalight_v33_BCM5892.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
 #include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 #include "schemes/fs/FlashFxPages.h"
@@ -410,6 +411,10 @@ INSTANTIATE_TEST_SUITE_P(
                       regtest::Row{BBMgrDatalight_v33::kId, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33.cpp",
                                    "    Datalight FlashFX Pro 3.3     \tID=0xCE  FileName=BBMgr_Datalight_v33.cpp\n",
                                    "BBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
+                      regtest::Row{BBMgrDatalight_v33_BCM5892::kId, "FlashFX Pro 3.3 with BCM5892",
+                                   "BBMgr_Datalight_v33_BCM5892.cpp",
+                                   "    FlashFX Pro 3.3 with BCM5892  \tID=0xD0  FileName=BBMgr_Datalight_v33_BCM5892.cpp\n",
+                                   "BBMgrDatalight_v33_BCM5892 Destruct()\nBBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
                       regtest::Row{BBMgr_TI_XL_FFX3::kId, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3.cpp",
                                    "    TI X-Loader and FFX3.0        \tID=0x8D  FileName=BBMgr_TI_XL_FFX3.cpp\n",
                                    "BBMgr_TI_XL_FFX3: dtor\nBadBlockMgr: dtor\n"},

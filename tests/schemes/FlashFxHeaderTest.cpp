@@ -14,6 +14,7 @@
 #include "ecc/Crc.h"
 #include "hw/ByteOrder.h"
 #include "schemes/fs/BBMgrDatalight_v33.h"
+#include "schemes/fs/BBMgrDatalight_v33_BCM5892.h"
 
 namespace {
 using bbmtest::HasLine;
@@ -34,8 +35,11 @@ class FlashFxHeaderTest : public rig::SchemeRig {
     geometry.busWidth = busWidth;
     geometry.mainWords = mainBytes * 8 / busWidth;
     geometry.spareWords = spareBytes * 8 / busWidth;
-    host.SetImage(rig::PatternImage(geometry, blocks));
+    host.SetImage(rig::PatternImage(geometry, kImageBlocks));
   }
+  // The host image stands for the image's first blocks, or for its last two from the header block on.
+  static constexpr u32 kImageBlocks = 8;
+  u32 WindowStart(u32 blk) const { return blk < kImageBlocks ? 0 : geometry.imgBlocks - 2; }
   u32 MainBytes() const { return geometry.mainWords * geometry.WordBytes(); }
   u32 Phys(u32 logBlk, int dut) {
     u32 phys[MAX_SOCKET_NUM] = {};
@@ -43,7 +47,7 @@ class FlashFxHeaderTest : public rig::SchemeRig {
     return phys[dut];
   }
   std::vector<u8> Page(u32 blk, u32 page, int dut, BadBlockMgr::DATA_MODE_E& mode) {
-    ImagePageInfo window = Window(host.Image(), geometry, 0, geometry.imgBlocks);
+    ImagePageInfo window = Window(host.Image(), geometry, WindowStart(blk), blk < kImageBlocks ? kImageBlocks : 2);
     u8* data[MAX_SOCKET_NUM] = {};
     scheme->PageDataGet(blk, page, mode, data, window);
     if (data[dut] == nullptr) return {};
@@ -56,7 +60,8 @@ class FlashFxHeaderTest : public rig::SchemeRig {
     return bytes;
   }
   std::vector<u8> ImagePage(u32 blk, u32 page) const {
-    const auto at = host.Image().begin() + static_cast<std::ptrdiff_t>((blk * geometry.pagesPerBlock + page) *
+    const u32 slot = blk - WindowStart(blk);
+    const auto at = host.Image().begin() + static_cast<std::ptrdiff_t>((slot * geometry.pagesPerBlock + page) *
                                                                        geometry.PageBytes());
     return std::vector<u8>(at, at + geometry.PageBytes());
   }
@@ -154,6 +159,61 @@ TEST_F(FlashFxHeaderTest, ReplacementsBelowTheReservedAreaEndTheOperation) {
   Build(BBMgrDatalight_v33::kId);
   EXPECT_HOST_ERROR(PowerUp({BlockSet{}, {}, {1, 2, 3, 4, 5, 255}, {}}), ALG_ERR_SETTING,
                     "The reserved area cannot hold the replacements of DUT3");
+}
+
+std::vector<u8> Exchanged(std::vector<u8> bytes) {
+  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) std::swap(bytes[k], bytes[k + 1]);
+  return bytes;
+}
+
+TEST_F(FlashFxHeaderTest, Bcm5892LargePagesCarryTheTagTheSectorCodesAndTheTagCode) {
+  Build(BBMgrDatalight_v33_BCM5892::kId);
+  ASSERT_FALSE(PowerUp({BlockSet{}, {77}, {}, {}}));
+  const std::vector<u8> model =
+      ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}, {2, 77}}), 0);
+  const std::vector<u8> page = HeaderPage(1);
+  EXPECT_EQ(page, ffxmodel::WithBcmSpare(model, 2048, 32));
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2049, page.begin() + 2054), (std::vector<u8>{0x0F, 0x42, 0x64, 0xD9, 0x12}));
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2048 + 46, page.end()), std::vector<u8>(model.begin() + 2048 + 46, model.end()));
+  EXPECT_TRUE(HasLine(host.EventLog(), "ECC result store from #32 byte of spare area, 0 based.\n"));
+  BadBlockMgr::DATA_MODE_E mode;
+  EXPECT_EQ(Page(5, 0, 1, mode), ImagePage(5, 0));
+}
+
+TEST_F(FlashFxHeaderTest, Bcm5892SmallSixteenBitPagesAreCodedInTheTargetsOrder) {
+  Shape(4096, 512, 16, 32, 16);
+  Build(BBMgrDatalight_v33_BCM5892::kId);
+  ASSERT_FALSE(PowerUp({}));
+  const std::vector<u8> header = Exchanged(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}));
+  EXPECT_EQ(HeaderPage(2), Exchanged(ffxmodel::WithBcmSpare(Exchanged(ModelPage(header, 0)), 512, 8)));
+}
+
+TEST_F(FlashFxHeaderTest, Bcm5892TakesAnEccPlaceWhoseBytesEndInTheSpareArea) {
+  const struct {
+    u32 value;
+    u32 used;
+    const char* warning;
+  } cases[] = {{50, 50, nullptr},
+               {51, 32, "WARNNING! The value 51 of [ECC store from] is invalid, max #50 allowed\n"},
+               {60, 32, "WARNNING! The value 60 of [ECC store from] is invalid, max #50 allowed\n"}};
+  for (const auto& c : cases) {
+    host.SetFeature("ECC store from", c.value);
+    Build(BBMgrDatalight_v33_BCM5892::kId);
+    ASSERT_FALSE(PowerUp({}));
+    EXPECT_EQ(HeaderPage(0), ffxmodel::WithBcmSpare(ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), 0),
+                                          2048, c.used))
+        << c.value;
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(HasLine(host.EventLog(), c.warning));
+    }
+    scheme->DeleteObj();
+    scheme = nullptr;
+  }
+}
+
+TEST_F(FlashFxHeaderTest, Bcm5892RefusesOtherPageSizes) {
+  Shape(1024, 4096, 128, 4);
+  EXPECT_HOST_ERROR(Build(BBMgrDatalight_v33_BCM5892::kId), ALG_ERR_SETTING, "Page size note supported yet!\n");
 }
 
 }  // namespace

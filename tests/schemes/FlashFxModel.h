@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Types.h"
+#include "ecc/HammingWords.h"
 
 namespace ffxmodel {
 
@@ -176,6 +177,32 @@ inline std::vector<u8> Pro33Header(const Device& d, u32 reserve, u32 next, const
   for (const auto& e : entries) Put(h, 48 + 4 * e.first, e.second, 4);
   Put(h, 44, Crc32(h), 4);
   return h;
+}
+
+// The BCM5892 spare area over a page in the target's order: the tag, each sector's complemented code from
+// `from`, then the code of the tag's bytes.
+inline std::vector<u8> WithBcmSpare(std::vector<u8> page, u32 mainBytes, u32 from) {
+  u8* spare = &page[mainBytes];
+  const std::vector<u8> tag = {0x42, 0x64, 0xD9, 0x12};
+  const u32 tagBytes = mainBytes == 512 ? 8 : 32;
+  if (mainBytes == 512) {
+    std::copy(tag.begin(), tag.end(), spare);
+    spare[4] = 0x0F;
+  } else {
+    spare[1] = 0x0F;
+    std::copy(tag.begin(), tag.end(), spare + 2);
+  }
+  const u32 sectors = mainBytes / 512;
+  for (u32 k = 0; k < sectors; ++k) {
+    const u32 e = ecc::NANDCalcSwEcc(&page[512 * k], 512);
+    for (u32 b = 0; b < 3; ++b) spare[from + 3 * k + b] = static_cast<u8>(~(e >> (8 * b)));
+  }
+  std::vector<u8> tagSector(512, 0xFF);
+  std::copy(spare, spare + tagBytes, tagSector.begin());
+  const u32 e = ~ecc::NANDCalcSwEcc(tagSector.data(), 512);
+  spare[from + 3 * sectors] = static_cast<u8>(e);
+  spare[from + 3 * sectors + 1] = static_cast<u8>((e >> 12 & 0xF) | (e >> 16 & 0xF) << 4);
+  return page;
 }
 
 }  // namespace ffxmodel
