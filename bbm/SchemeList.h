@@ -66,6 +66,8 @@
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
   ROW(MTK_WSP)                   \
+  ROW(Datalight_v41)             \
+  ROW(Datalight_v41_OMAP)        \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
   ROW(Skip_MPF_OMAP)             \

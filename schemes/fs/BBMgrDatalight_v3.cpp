@@ -15,9 +15,8 @@ constexpr char kSrcFile[] = "BBMgr_Datalight_v3";
 }  // namespace
 
 BBMgrDatalight_v3::BBMgrDatalight_v3(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords,
-                                     u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart,
-                                     u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize,
-                                     u32 bbmarkOffset)
+                                     u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart,
+                                     u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset)
     : FlashFxMapScheme(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits,
                        dieAvailStart, dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset, kSrcFile) {}
 

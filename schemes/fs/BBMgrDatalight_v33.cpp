@@ -62,11 +62,13 @@ void BBMgrDatalight_v33::Initialize() {
     std::memset(m_pHeaderPage[dut].get(), 0xFF, m_page_sz_bytes);
   }
   if (m_img_blocks < m_dev_blocks)
-    Log(bbm::Format("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, "
+    Log(
+        bbm::Format("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, "
                     "Please note the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work "
                     "properly!\n",
                     m_img_blocks, m_dev_blocks, m_img_blocks - 2));
-  Log(bbm::Format("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
+  Log(
+      bbm::Format("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
                   "area!\n",
                   m_dev_blocks - m_blk_bad_max, m_dev_blocks - 1));
   ProgrammedBlocksSelect();
@@ -143,7 +145,8 @@ bool BBMgrDatalight_v33::HeaderBlocksPlace(int dut) {
 }
 
 // From the top down, the blocks of the header and the listed blocks passed; a listed block of the reserved area,
-// its lowest block included, stands for itself. A replacement below the reserved area would land on image data: the operation ends.
+// its lowest block included, stands for itself. A replacement below the reserved area would land on image data: the
+// operation ends.
 void BBMgrDatalight_v33::ReplacementsPlace(int dut) {
   const u32 first = m_dev_blocks - m_blk_bad_max;
   s64 candidate = m_dev_blocks;
@@ -198,7 +201,8 @@ void BBMgrDatalight_v33::HeaderWrite(int dut) {
   const auto entryAt = [&](u32 blk) { return header + kTableAt + 4 * (m_dev_blocks - 1 - blk); };
   for (u32 i = 0; i < m_usBadBlkFound[dut]; ++i)
     hw::StoreLE32(entryAt(m_pBadBlkTable[dut][i].dwReplBlk), m_pBadBlkTable[dut][i].dwBlkNum & 0x0FFFFFFFu);
-  for (u32 blk : {m_HeaderPhyBlockNext[dut], m_HeaderPhyBlock[dut]}) hw::StoreLE32(entryAt(blk), kHeaderBlockFlag | blk);
+  for (u32 blk : {m_HeaderPhyBlockNext[dut], m_HeaderPhyBlock[dut]})
+    hw::StoreLE32(entryAt(blk), kHeaderBlockFlag | blk);
   hw::StoreLE32(header + kCrcAt, ecc::CalcCRC32(header, m_dwBMPSize));
   BBMgr_SwapEndian(header, m_dwBMPSize, nullptr, 0);
 }

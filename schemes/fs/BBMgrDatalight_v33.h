@@ -12,8 +12,8 @@ class BBMgrDatalight_v33 : public BadBlockMgr {
   static constexpr u32 kId = 206;
 
   BBMgrDatalight_v33(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                     FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
-                     u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset);
+                     FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
+                     u32 devMaxUserSize, u32 bbmarkOffset);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgrDatalight_v33>(params); }
   ~BBMgrDatalight_v33() override;
 

@@ -8,6 +8,7 @@
 #include "bbm/SchemeRegistration.h"
 #include "ecc/HammingWords.h"
 #include "ose/Ose.h"
+#include "schemes/fs/FlashFxPages.h"
 
 BB_SCHEME_REGISTRATION(Datalight_v33_BCM5892, "FlashFX Pro 3.3 with BCM5892", "BBMgr_Datalight_v33_BCM5892.cpp",
                        BBMgrDatalight_v33_BCM5892::kId, BBMgrDatalight_v33_BCM5892::Construct)
@@ -20,17 +21,14 @@ constexpr u8 kTagMark = 0x0F;
 constexpr u32 kTagEccBytes = 2;
 }  // namespace
 
-BBMgrDatalight_v33_BCM5892::BBMgrDatalight_v33_BCM5892(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock,
-                                                       u32 blkBadMax, u32 mainWords, u32 spareWords,
-                                                       FlashProgAPI* api, u8 busBits, u32 dieAvailStart,
-                                                       u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd,
-                                                       u32 devMaxUserSize, u32 bbmarkOffset)
+BBMgrDatalight_v33_BCM5892::BBMgrDatalight_v33_BCM5892(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax,
+                                                       u32 mainWords, u32 spareWords, FlashProgAPI* api, u8 busBits,
+                                                       u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
+                                                       u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset)
     : BBMgrDatalight_v33(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits,
                          dieAvailStart, dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset) {}
 
-BBMgrDatalight_v33_BCM5892::~BBMgrDatalight_v33_BCM5892() {
-  ose::dbgprintf("BBMgrDatalight_v33_BCM5892 Destruct()\n");
-}
+BBMgrDatalight_v33_BCM5892::~BBMgrDatalight_v33_BCM5892() { ose::dbgprintf("BBMgrDatalight_v33_BCM5892 Destruct()\n"); }
 
 // The sector codes and the tag's two code bytes must end inside the spare area, which must hold the tag.
 void BBMgrDatalight_v33_BCM5892::Initialize() {
@@ -40,17 +38,8 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
   if (m_spare_sz_bytes < TagBytes() || m_spare_sz_bytes < 3 * Sectors() + kTagEccBytes)
     FailF(ALG_ERR_SETTING, SRC_POS, "The spare area of %u bytes cannot hold the tag and the ECC bytes",
           m_spare_sz_bytes);
-  m_usEccStoreFrom = m_mainarea_sz_bytes == 512 ? 8 : 32;
-  const u32 limit = m_spare_sz_bytes - 3 * Sectors() - kTagEccBytes + 1;
-  u32 from = 0;
-  if (m_FlashProgAPI_p->SFValueGet("ECC store from", &from)) {
-    if (from < limit)
-      m_usEccStoreFrom = static_cast<u16>(from);
-    else
-      m_FlashProgAPI_p->EvtLogPost(
-          bbm::Format("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", from, limit - 1)
-              .c_str());
-  }
+  const s64 limit = s64{m_spare_sz_bytes} - 3 * s64{Sectors()} - kTagEccBytes + 1;
+  m_usEccStoreFrom = flashfx::EccStoreFromRead(*m_FlashProgAPI_p, m_mainarea_sz_bytes == 512 ? 8 : 32, limit);
   m_FlashProgAPI_p->EvtLogPost(
       bbm::Format("ECC result store from #%d byte of spare area, 0 based.\n", m_usEccStoreFrom).c_str());
 }

@@ -31,8 +31,7 @@ void BBMgrDatalight_v3MVECC::Initialize() {
   FlashFxMapScheme::Initialize();
   const u32 needed = kCodesFrom + kCodeBytes * (MainBytes() / kSectorBytes);
   if (m_spare_sz_bytes < needed)
-    FailF(ALG_ERR_SETTING, SRC_POS, "The sector ECCs need %u spare bytes, the device has %u", needed,
-          m_spare_sz_bytes);
+    FailF(ALG_ERR_SETTING, SRC_POS, "The sector ECCs need %u spare bytes, the device has %u", needed, m_spare_sz_bytes);
 }
 
 bool BBMgrDatalight_v3MVECC::BMPBufferGenerate() {

@@ -9,9 +9,9 @@ class BBMgrDatalight_v3MVECC : public FlashFxMapScheme {
  public:
   static constexpr u32 kId = 142;
 
-  BBMgrDatalight_v3MVECC(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords,
-                         u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart,
-                         u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset);
+  BBMgrDatalight_v3MVECC(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords, u32 spareWords,
+                         FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart, u32 dieAvailEnd,
+                         u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgrDatalight_v3MVECC>(params); }
   ~BBMgrDatalight_v3MVECC() override;
 

@@ -19,9 +19,9 @@ constexpr u32 kMarkedWords[] = {0, 2};
 #define SCHEME_POS static_cast<u16>(__LINE__), m_srcFile
 
 FlashFxMapScheme::FlashFxMapScheme(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlock, u32 blkBadMax, u32 mainWords,
-                                   u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart,
-                                   u32 dieImgStart, u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize,
-                                   u32 bbmarkOffset, const char* srcFile)
+                                   u32 spareWords, FlashProgAPI* api, u8 busBits, u32 dieAvailStart, u32 dieImgStart,
+                                   u32 dieAvailEnd, u32 dieImgEnd, u32 devMaxUserSize, u32 bbmarkOffset,
+                                   const char* srcFile)
     : BadBlockMgr(devBlocks, imgBlocks, pagesPerBlock, blkBadMax, mainWords, spareWords, api, busBits, dieAvailStart,
                   dieImgStart, dieAvailEnd, dieImgEnd, devMaxUserSize, bbmarkOffset),
       m_srcFile(srcFile),
@@ -35,9 +35,7 @@ void FlashFxMapScheme::Initialize() {
       bbm::Format("Max user data size = %llu bytes", static_cast<unsigned long long>(userBytes)).c_str());
 }
 
-u32 FlashFxMapScheme::ReserveBlocks() const {
-  return static_cast<u32>(u64{m_dev_blocks} * kReservePer1024 / 1024);
-}
+u32 FlashFxMapScheme::ReserveBlocks() const { return static_cast<u32>(u64{m_dev_blocks} * kReservePer1024 / 1024); }
 
 flashfx::BmpHeader FlashFxMapScheme::MapHeader() const {
   return {m_dwRBAStart, flashfx::BlockSizeCode(MainBytes() * m_pages_per_blk), m_dwRBASize};
@@ -66,15 +64,15 @@ void FlashFxMapScheme::MapAreaSetUp() {
 void FlashFxMapScheme::AreaChecks() const {
   using Checks = SchemeChecks;
   Checks::RBA_UBA_Check(*this, {m_dwRBAStart, m_dwRBASize, 0, 0},
-                        Checks::RBA_UBA_IMAGE_IN_DEVICE | Checks::RBA_UBA_UBA_IN_DEVICE | Checks::RBA_UBA_RBA_IN_DEVICE |
-                            Checks::RBA_UBA_UBA_OUTSIDE_RBA);
+                        Checks::RBA_UBA_IMAGE_IN_DEVICE | Checks::RBA_UBA_UBA_IN_DEVICE |
+                            Checks::RBA_UBA_RBA_IN_DEVICE | Checks::RBA_UBA_UBA_OUTSIDE_RBA);
   if (m_dwRBASize > m_img_blocks)
     FailF(ALG_ERR_SETTING, SCHEME_POS, "The reserved area of %u blocks exceeds the image's %u blocks", m_dwRBASize,
           m_img_blocks);
   const u32 entries = flashfx::MapEntries(MainBytes());
   if (m_dwRBASize > entries)
-    FailF(ALG_ERR_SETTING, SCHEME_POS, "The reserved area of %u blocks exceeds the block map's %u entries",
-          m_dwRBASize, entries);
+    FailF(ALG_ERR_SETTING, SCHEME_POS, "The reserved area of %u blocks exceeds the block map's %u entries", m_dwRBASize,
+          entries);
 }
 
 // Only a 16-bit bus gets a table: the good-mark byte 1 of words 0 and 2.

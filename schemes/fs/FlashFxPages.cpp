@@ -6,6 +6,7 @@
 
 #include "SourcePos.h"
 #include "alg/LM_Phapi.h"
+#include "bbm/BbmText.h"
 #include "hw/ByteOrder.h"
 
 namespace flashfx {
@@ -56,6 +57,16 @@ void BmpPageWrite(u8* page, const BmpShape& shape, const BmpHeader& header, cons
   for (u32 k = 0; k < MapEntries(shape.mainBytes); ++k) hw::StoreLE32(page + kMapHeaderBytes + 4 * k, map[k]);
   if (shape.wordBytes == 2)
     for (u32 at = 0; at + 1 < shape.mainBytes; at += 2) std::swap(page[at], page[at + 1]);
+}
+
+u16 EccStoreFromRead(FlashProgAPI& host, u16 preset, s64 limit) {
+  u32 from = 0;
+  if (!host.SFValueGet("ECC store from", &from)) return preset;
+  if (from < limit) return static_cast<u16>(from);
+  host.EvtLogPost(bbm::Format("WARNNING! The value %u of [ECC store from] is invalid, max #%lld allowed\n", from,
+                              static_cast<long long>(limit - 1))
+                      .c_str());
+  return preset;
 }
 
 }  // namespace flashfx

@@ -3,6 +3,7 @@
 // block counted down from the top of the device, in the page's main area; the spare area stays 0xFF. Fields are
 // little-endian in the target's byte order; on a 16-bit bus every 16-bit unit of the main area is stored
 // exchanged, as the bus sends the first byte of a pair as the high one.
+#include "ProgAPI.h"
 #include "Types.h"
 
 namespace flashfx {
@@ -37,5 +38,9 @@ struct BmpHeader {
 };
 // The page of map copy `copy` (0 or 1) with MapEntries(mainBytes) entries of `map`.
 void BmpPageWrite(u8* page, const BmpShape& shape, const BmpHeader& header, const u32* map, u32 copy);
+
+// The setting "ECC store from" when it is below `limit`, else `preset`, a value refused with a warning on the
+// event log.
+u16 EccStoreFromRead(FlashProgAPI& host, u16 preset, s64 limit);
 
 }  // namespace flashfx

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 81);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 83);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -101,6 +101,8 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Block 0 Only                  \tID=0xD1  FileName=BBMgr_Block0OnlyType.cpp\n"
             "    XSR with ADI solution         \tID=0xAC  FileName=BBMgr_ADI_XSR.cpp   \n"
             "    WSP NAND Training             \tID=0x94  FileName=BBMgr_MTK_WSP.cpp   \n"
+            "    Datalight FlashFX Pro 4.1     \tID=0xD2  FileName=BBMgr_Datalight_v41.cpp\n"
+            "    FlashFX Pro 4.1 with OMAP     \tID=0xD4  FileName=BBMgr_Datalight_v41_OMAP.cpp\n"
             "    MTK_MTD_MP                    \tID=0xD6  FileName=BBMgr_TD_HIFFS.cpp  \n"
             "    Skip with Partition V21 style \tID=0xD7  FileName=BBMgr_SkipMPF_V21.cpp\n"
             "    Qualcomm Multiple Partition style\tID=0xD9  FileName=BBMgr_Skip_MPF_OMAP.cpp\n"

@@ -12,12 +12,15 @@
 
 #include "E2eJob.h"
 #include "SchemeJobs.h"
+#include "ecc/Hamming.h"
 #include "ecc/HammingSixByte.h"
 #include "schemes/FlashFxModel.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v33.h"
 #include "schemes/fs/BBMgrDatalight_v33_BCM5892.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
+#include "schemes/fs/BBMgrDatalight_v41.h"
+#include "schemes/fs/BBMgrDatalight_v41_OMAP.h"
 #include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 
 namespace {
@@ -32,8 +35,11 @@ struct SchemeCase {
   u32 id;
   ffxmodel::Device device;
   std::function<ffxmodel::Placement(const ffxmodel::Device&, const std::set<u32>&)> placement;
-  bool sectorCodes;
+  // The map page's spare area beside the 0xFF of the plain layout.
+  std::function<void(const std::vector<u8>& page, std::vector<u8>& spare)> spareOf;
 };
+
+void NoSpare(const std::vector<u8>&, std::vector<u8>&) {}
 
 nandjob::Job JobFor(const SchemeCase& c) {
   const e2e::DeviceShape shape = {c.device.mainBytes, c.device.spareBytes, kPagesPerBlock, kBlocks, 8};
@@ -77,8 +83,7 @@ void ExpectMapFields(const SchemeCase& c, const std::vector<u8>& page, const ffx
     EXPECT_EQ(Field(page, 32 + 4 * k, 4), expected) << "DUT " << dut << " entry " << k;
   }
   std::vector<u8> spare(c.device.spareBytes, 0xFF);
-  for (u32 sector = 0; c.sectorCodes && sector < main / 512; ++sector)
-    ecc::ECC_Monahans_6BYTE(&page[512 * sector], &spare[40 + 6 * sector], 1);
+  c.spareOf(page, spare);
   EXPECT_EQ(std::vector<u8>(page.begin() + main, page.end()), spare) << "DUT " << dut;
 }
 
@@ -117,18 +122,40 @@ TEST_P(FlashFxJob, EachSocketHoldsTheImageWithItsReplacementsAndItsTwoMapPages) 
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, FlashFxJob,
-    ::testing::Values(SchemeCase{"Pro30", BBMgrDatalight_v3::kId, {kBlocks, 512, 16, kPagesPerBlock, 1},
-                                 ffxmodel::ProPlacement, false},
-                      SchemeCase{"MarvellEcc", BBMgrDatalight_v3MVECC::kId, {kBlocks, 2048, 64, kPagesPerBlock, 1},
-                                 [](const ffxmodel::Device& d, const std::set<u32>& bad) {
-                                   return ffxmodel::MarvellPlacement(d, bad);
-                                 },
-                                 true}),
+    ::testing::Values(
+        SchemeCase{
+            "Pro30", BBMgrDatalight_v3::kId, {kBlocks, 512, 16, kPagesPerBlock, 1}, ffxmodel::ProPlacement, NoSpare},
+        SchemeCase{
+            "MarvellEcc",
+            BBMgrDatalight_v3MVECC::kId,
+            {kBlocks, 2048, 64, kPagesPerBlock, 1},
+            [](const ffxmodel::Device& d, const std::set<u32>& bad) { return ffxmodel::MarvellPlacement(d, bad); },
+            [](const std::vector<u8>& page, std::vector<u8>& spare) {
+              for (u32 sector = 0; sector < 4; ++sector)
+                ecc::ECC_Monahans_6BYTE(&page[512 * sector], &spare[40 + 6 * sector], 1);
+            }},
+        SchemeCase{"Pro41",
+                   BBMgrDatalight_v41::kId,
+                   {kBlocks, 512, 16, kPagesPerBlock, 1},
+                   ffxmodel::ProPlacement,
+                   [](const std::vector<u8>& page, std::vector<u8>& spare) {
+                     const u32 e = ecc::DclEccGenerate(page.data(), 512);
+                     const std::vector<u8> code = {static_cast<u8>(e >> 14), static_cast<u8>(e >> 6),
+                                                   static_cast<u8>((e & 0x3F) << 2 | 3)};
+                     spare[7] = 0x0F;
+                     std::copy(code.begin(), code.end(), spare.begin() + 8);
+                     std::copy(code.begin(), code.end(), spare.begin() + 12);
+                   }},
+        SchemeCase{"Pro41Omap",
+                   BBMgrDatalight_v41_OMAP::kId,
+                   {kBlocks, 512, 16, kPagesPerBlock, 1},
+                   ffxmodel::ProPlacement,
+                   [](const std::vector<u8>&, std::vector<u8>& spare) { spare[3] = 0x00; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlashFxJobEvents, TheReservedBadBlocksAreLogged) {
-  const nandjob::Job job = JobFor(SchemeCase{"Pro30", BBMgrDatalight_v3::kId, {kBlocks, 512, 16, kPagesPerBlock, 1},
-                                                 ffxmodel::ProPlacement, false});
+  const nandjob::Job job = JobFor(SchemeCase{
+      "Pro30", BBMgrDatalight_v3::kId, {kBlocks, 512, 16, kPagesPerBlock, 1}, ffxmodel::ProPlacement, NoSpare});
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
@@ -176,7 +203,8 @@ TEST(TiXLoaderJob, TheBootImagesSkipInsideTheirPartitionsAndTheFileSystemGetsIts
     for (u32 copy = 0; copy < 2; ++copy) {
       const u32 phys = p.upperMapBlock - 1 + copy;
       written.insert(phys);
-      EXPECT_EQ(session.programmer().Device(dut)->ReadPageRaw(phys, 0), ffxmodel::BmpPage(device, p.entries, copy, header))
+      EXPECT_EQ(session.programmer().Device(dut)->ReadPageRaw(phys, 0),
+                ffxmodel::BmpPage(device, p.entries, copy, header))
           << "DUT " << dut << " copy " << copy;
     }
     for (const auto& page : session.programmer().Device(dut)->NonErasedPages())

@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "hw/ByteOrder.h"
-
 #include "FlashFxModel.h"
 #include "RegistryRowTest.h"
 #include "bbm/BbmTestUtil.h"
+#include "ecc/Hamming.h"
 #include "ecc/HammingSixByte.h"
+#include "hw/ByteOrder.h"
 #include "schemes/fs/BBMgrDatalight_v3.h"
 #include "schemes/fs/BBMgrDatalight_v33.h"
 #include "schemes/fs/BBMgrDatalight_v33_BCM5892.h"
 #include "schemes/fs/BBMgrDatalight_v3MVECC.h"
+#include "schemes/fs/BBMgrDatalight_v41.h"
+#include "schemes/fs/BBMgrDatalight_v41_OMAP.h"
 #include "schemes/fs/BBMgr_TI_XL_FFX3.h"
 #include "schemes/fs/FlashFxPages.h"
 
@@ -35,7 +37,7 @@ TEST(FlashFxParity, FieldsHoldAnOddNumberOfOneBits) {
 }
 
 TEST(FlashFxParity, BlocksFrom32KiBTo2MiBAreCodedAndOthersKeepTheirSize) {
-  const std::vector<std::pair<u32, u32>> cases = {{16384, 16384}, {32768, 15}, {131072, 17},
+  const std::vector<std::pair<u32, u32>> cases = {{16384, 16384}, {32768, 15},    {131072, 17},
                                                   {2097152, 21},  {98304, 98304}, {4194304, 4194304}};
   for (const auto& c : cases) EXPECT_EQ(flashfx::BlockSizeCode(c.first), c.second) << c.first;
 }
@@ -315,7 +317,8 @@ class TiXLoaderTest : public FlashFxTest {
 TEST_F(TiXLoaderTest, TheDefaultPartitionsLeaveTheirPaddingUnselected) {
   Build(BBMgr_TI_XL_FFX3::kId);
   for (u32 blk : {52u, 109u, 140u, 164u}) EXPECT_FALSE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
-  for (u32 blk : {0u, 51u, 53u, 108u, 165u, 4076u, 4077u}) EXPECT_TRUE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
+  for (u32 blk : {0u, 51u, 53u, 108u, 165u, 4076u, 4077u})
+    EXPECT_TRUE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
   EXPECT_TRUE(HasLine(host.EventLog(), "1st ptn, start at blk #0, total #52 blks\n"));
   EXPECT_TRUE(HasLine(host.EventLog(), "2nd ptn, start at blk #53, total #56 blks\n"));
   EXPECT_TRUE(HasLine(host.EventLog(), "FFX ptn, start at blk #165\n"));
@@ -349,7 +352,8 @@ TEST_F(TiXLoaderTest, APaddingTooSmallForItsImagesBadBlocksFailsTheSocket) {
   host.SetFailPolicy(sim::FailPolicy::AlwaysEnd);
   Build(BBMgr_TI_XL_FFX3::kId);
   EXPECT_TRUE(PowerUp({BlockSet{}, {10, 20}, {}, {}}));
-  EXPECT_TRUE(LoggedInPieces("There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"));
+  EXPECT_TRUE(
+      LoggedInPieces("There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"));
 }
 
 TEST_F(TiXLoaderTest, Image2sPaddingCountsTheBadBlocksFromItsStart) {
@@ -360,7 +364,8 @@ TEST_F(TiXLoaderTest, Image2sPaddingCountsTheBadBlocksFromItsStart) {
   EXPECT_EQ(Phys(53, 3), 54u);
   EXPECT_EQ(Phys(162, 3), 164u);
   EXPECT_TRUE(PowerUp({BlockSet{}, {}, {}, {53, 70, 80}}));
-  EXPECT_TRUE(LoggedInPieces("There are too many bad blocks in Image 2 on the device need:3 blocks of padding on DUT1 \n"));
+  EXPECT_TRUE(
+      LoggedInPieces("There are too many bad blocks in Image 2 on the device need:3 blocks of padding on DUT1 \n"));
 }
 
 TEST_F(TiXLoaderTest, ABadBlockBeforeImage1IsReported) {
@@ -391,13 +396,117 @@ TEST_P(TiXLoaderRefusalTest, PartitionsThatOverlapOrWrapTheirPaddingAreRefused) 
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, TiXLoaderRefusalTest,
-    ::testing::Values(PartitionRefusal{53, 53, 165, 0, 56, "Image 1 followed by 2 then File System"},
-                      PartitionRefusal{0, 53, 53, 52, 0, "Image 1 followed by 2 then File System"},
-                      PartitionRefusal{0, 53, 165, 54, 56, "Image 1 of 54 blocks does not fit the 53 blocks before image 2"},
-                      PartitionRefusal{0, 53, 165, 52, 113,
-                                       "Image 2 of 113 blocks does not fit the 112 blocks before the file system"},
-                      PartitionRefusal{0, 53, 4077, 52, 56,
-                                       "The file system start 4077 lies past the 4076 blocks below the reserved area"}));
+    ::testing::Values(
+        PartitionRefusal{53, 53, 165, 0, 56, "Image 1 followed by 2 then File System"},
+        PartitionRefusal{0, 53, 53, 52, 0, "Image 1 followed by 2 then File System"},
+        PartitionRefusal{0, 53, 165, 54, 56, "Image 1 of 54 blocks does not fit the 53 blocks before image 2"},
+        PartitionRefusal{0, 53, 165, 52, 113,
+                         "Image 2 of 113 blocks does not fit the 112 blocks before the file system"},
+        PartitionRefusal{0, 53, 4077, 52, 56,
+                         "The file system start 4077 lies past the 4076 blocks below the reserved area"}));
+
+// The Pro 4.1 code of a sector: bits 14-21, 6-13, then 0-5 above two one bits.
+std::vector<u8> Pro41Code(const u8* sector) {
+  const u32 e = ecc::DclEccGenerate(sector, 512);
+  return {static_cast<u8>(e >> 14), static_cast<u8>(e >> 6), static_cast<u8>((e & 0x3F) << 2 | 3)};
+}
+
+class FlashFx41Test : public FlashFxTest {
+ protected:
+  // The Pro 3.0 page of a socket without bad blocks, as the target reads it.
+  std::vector<u8> PlainPage() const {
+    return ffxmodel::BmpPage(device, {{0, ffxmodel::kMapBlock}, {1, ffxmodel::kMapBlock}}, 0);
+  }
+  std::vector<u8> TargetOrder(std::vector<u8> page) const {
+    if (device.wordBytes == 2)
+      for (std::size_t k = 0; k + 1 < page.size(); k += 2) std::swap(page[k], page[k + 1]);
+    return page;
+  }
+  // The plain page with the status byte and both copies of each of `sectors` codes.
+  std::vector<u8> WithCodes(u32 status, u32 ecc1, u32 ecc2, u32 sectors) const {
+    std::vector<u8> page = TargetOrder(PlainPage());
+    for (u32 k = 0; k < sectors; ++k) {
+      const std::vector<u8> code = Pro41Code(&page[512 * k]);
+      std::copy(code.begin(), code.end(), page.begin() + 2048 + ecc1 + 3 * k);
+      std::copy(code.begin(), code.end(), page.begin() + 2048 + ecc2 + 3 * k);
+    }
+    page = TargetOrder(page);
+    page[2048 + status] = 0x0F;
+    return page;
+  }
+};
+
+TEST_F(FlashFx41Test, TheDefaultsCoverSectorZeroTwiceBesideTheStatusByte) {
+  Build(BBMgrDatalight_v41::kId);
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_EQ(MapPage(0, 0), WithCodes(7, 12, 8, 1));
+  EXPECT_EQ(MapPage(1, 0)[2048 + 7], 0x0F);
+  EXPECT_TRUE(HasLine(host.EventLog(), "Two copies of ECC result stored from #12 and #8 of spare area, 0 based."));
+  EXPECT_TRUE(HasLine(host.EventLog(), "Block Status is stored at #7th byte of spare area, 0 based. will be updated"));
+  BadBlockMgr::DATA_MODE_E mode;
+  EXPECT_EQ(Page(MapBlock(), 1, 0, mode), std::vector<u8>(geometry.PageBytes(), 0xFF));
+}
+
+TEST_F(FlashFx41Test, CopiesFarEnoughApartCoverEverySector) {
+  host.SetFeature("ECC1 store from", 16);
+  host.SetFeature("ECC2 store from", 40);
+  Build(BBMgrDatalight_v41::kId);
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_EQ(MapPage(0, 2), WithCodes(39, 16, 40, 4));
+}
+
+TEST_F(FlashFx41Test, ASixteenBitBusTakesTheCodesInTheTargetsOrder) {
+  Shape(4096, 2048, 64, 64, 16);
+  host.SetFeature("ECC1 store from", 16);
+  host.SetFeature("ECC2 store from", 40);
+  Build(BBMgrDatalight_v41::kId);
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_EQ(MapPage(0, 1), WithCodes(39, 16, 40, 4));
+}
+
+TEST_F(FlashFx41Test, HardwareEccLeavesOnlyTheStatusByteAndNoHeaderEccLeavesThePro30Page) {
+  host.SetFeature("Hardware ECC", 1);
+  host.SetFeature("ECC1 store from", 62);
+  Build(BBMgrDatalight_v41::kId);
+  ASSERT_FALSE(PowerUp({}));
+  std::vector<u8> expected = PlainPage();
+  expected[2048 + 3] = 0x0F;
+  EXPECT_EQ(MapPage(0, 3), expected);
+  EXPECT_TRUE(HasLine(host.EventLog(), "HW ECC will be used for the header."));
+  scheme->DeleteObj();
+  scheme = nullptr;
+  host.SetFeature("Hardware ECC", 0);
+  host.SetFeature("FlashFX: Header ECC", 0);
+  Build(BBMgrDatalight_v41::kId);
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_EQ(MapPage(0, 3), PlainPage());
+}
+
+TEST_F(FlashFx41Test, OmapClearsSpareByteThreeAndExpectsOnChipEccFromItsCount) {
+  Build(BBMgrDatalight_v41_OMAP::kId);
+  ASSERT_FALSE(PowerUp({}));
+  std::vector<u8> expected = PlainPage();
+  expected[2048 + 3] = 0x00;
+  EXPECT_EQ(MapPage(0, 0), expected);
+  EXPECT_EQ(MapPage(1, 0)[2048 + 3], 0x00);
+  for (int blk : {0, 3}) EXPECT_EQ(scheme->QueryExpOnChipECCState(blk), 0) << blk;
+  for (int blk : {4, 4001}) EXPECT_EQ(scheme->QueryExpOnChipECCState(blk), 15) << blk;
+  EXPECT_TRUE(HasLine(host.EventLog(), "OMAP ECC result store from #2 byte of spare area, 0 based.\n"));
+}
+
+TEST_F(FlashFx41Test, OmapOnSixteenBitsClearsTheByteAsTheTargetReadsItAndRefusesAnEccPlacePastTheCodes) {
+  Shape(4096, 2048, 64, 64, 16);
+  host.SetFeature("OMAP ECC Block Cnt", 10);
+  host.SetFeature("ECC store from", 52);
+  Build(BBMgrDatalight_v41_OMAP::kId);
+  ASSERT_FALSE(PowerUp({}));
+  EXPECT_EQ(MapPage(0, 0)[2048 + 2], 0x00);
+  EXPECT_EQ(MapPage(0, 0)[2048 + 3], 0xFF);
+  EXPECT_EQ(scheme->QueryExpOnChipECCState(9), 0);
+  EXPECT_EQ(scheme->QueryExpOnChipECCState(10), 15);
+  EXPECT_TRUE(HasLine(host.EventLog(), "WARNNING! The value 52 of [ECC store from] is invalid, max #51 allowed\n"));
+  EXPECT_TRUE(HasLine(host.EventLog(), "OMAP ECC result store from #2 byte of spare area, 0 based.\n"));
+}
 
 class FlashFxRegistryTest : public regtest::RegistryRowTest {};
 
@@ -405,23 +514,28 @@ TEST_P(FlashFxRegistryTest, TheRowAnswersEveryQueryAndTheObjectEndsWithItsTrace)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FlashFxRegistryTest,
-    ::testing::Values(regtest::Row{BBMgrDatalight_v3::kId, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3.cpp",
-                                   "    Datalight FlashFX Pro 3.0     \tID=0x4C  FileName=BBMgr_Datalight_v3.cpp\n",
-                                   "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
-                      regtest::Row{BBMgrDatalight_v33::kId, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33.cpp",
-                                   "    Datalight FlashFX Pro 3.3     \tID=0xCE  FileName=BBMgr_Datalight_v33.cpp\n",
-                                   "BBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
-                      regtest::Row{BBMgrDatalight_v33_BCM5892::kId, "FlashFX Pro 3.3 with BCM5892",
-                                   "BBMgr_Datalight_v33_BCM5892.cpp",
-                                   "    FlashFX Pro 3.3 with BCM5892  \tID=0xD0  FileName=BBMgr_Datalight_v33_BCM5892.cpp\n",
-                                   "BBMgrDatalight_v33_BCM5892 Destruct()\nBBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
-                      regtest::Row{BBMgr_TI_XL_FFX3::kId, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3.cpp",
-                                   "    TI X-Loader and FFX3.0        \tID=0x8D  FileName=BBMgr_TI_XL_FFX3.cpp\n",
-                                   "BBMgr_TI_XL_FFX3: dtor\nBadBlockMgr: dtor\n"},
-                      regtest::Row{BBMgrDatalight_v3MVECC::kId, "FlashFX Pro 3.0 with MarvelECC",
-                                   "BBMgr_Datalight_v3_MVECC.cpp",
-                                   "    FlashFX Pro 3.0 with MarvelECC\tID=0x8E  FileName=BBMgr_Datalight_v3_MVECC.cpp\n",
-                                   "BBMgrDatalight_v3MVECC: dtor\nBadBlockMgr: dtor\n"}),
+    ::testing::Values(
+        regtest::Row{BBMgrDatalight_v3::kId, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3.cpp",
+                     "    Datalight FlashFX Pro 3.0     \tID=0x4C  FileName=BBMgr_Datalight_v3.cpp\n",
+                     "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgrDatalight_v33::kId, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33.cpp",
+                     "    Datalight FlashFX Pro 3.3     \tID=0xCE  FileName=BBMgr_Datalight_v33.cpp\n",
+                     "BBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgrDatalight_v33_BCM5892::kId, "FlashFX Pro 3.3 with BCM5892", "BBMgr_Datalight_v33_BCM5892.cpp",
+                     "    FlashFX Pro 3.3 with BCM5892  \tID=0xD0  FileName=BBMgr_Datalight_v33_BCM5892.cpp\n",
+                     "BBMgrDatalight_v33_BCM5892 Destruct()\nBBMgrDatalight_v33: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgrDatalight_v41::kId, "Datalight FlashFX Pro 4.1", "BBMgr_Datalight_v41.cpp",
+                     "    Datalight FlashFX Pro 4.1     \tID=0xD2  FileName=BBMgr_Datalight_v41.cpp\n",
+                     "BBMgrDatalight_v41 Destruct()\nBBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgrDatalight_v41_OMAP::kId, "FlashFX Pro 4.1 with OMAP", "BBMgr_Datalight_v41_OMAP.cpp",
+                     "    FlashFX Pro 4.1 with OMAP     \tID=0xD4  FileName=BBMgr_Datalight_v41_OMAP.cpp\n",
+                     "BBMgrDatalight_v41_OMAP Destruct()\nBBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgr_TI_XL_FFX3::kId, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3.cpp",
+                     "    TI X-Loader and FFX3.0        \tID=0x8D  FileName=BBMgr_TI_XL_FFX3.cpp\n",
+                     "BBMgr_TI_XL_FFX3: dtor\nBadBlockMgr: dtor\n"},
+        regtest::Row{BBMgrDatalight_v3MVECC::kId, "FlashFX Pro 3.0 with MarvelECC", "BBMgr_Datalight_v3_MVECC.cpp",
+                     "    FlashFX Pro 3.0 with MarvelECC\tID=0x8E  FileName=BBMgr_Datalight_v3_MVECC.cpp\n",
+                     "BBMgrDatalight_v3MVECC: dtor\nBadBlockMgr: dtor\n"}),
     [](const auto& info) { return "Id" + std::to_string(info.param.id); });
 
 }  // namespace

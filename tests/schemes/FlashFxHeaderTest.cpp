@@ -61,8 +61,8 @@ class FlashFxHeaderTest : public rig::SchemeRig {
   }
   std::vector<u8> ImagePage(u32 blk, u32 page) const {
     const u32 slot = blk - WindowStart(blk);
-    const auto at = host.Image().begin() + static_cast<std::ptrdiff_t>((slot * geometry.pagesPerBlock + page) *
-                                                                       geometry.PageBytes());
+    const auto at = host.Image().begin() +
+                    static_cast<std::ptrdiff_t>((slot * geometry.pagesPerBlock + page) * geometry.PageBytes());
     return std::vector<u8>(at, at + geometry.PageBytes());
   }
   std::vector<u8> ModelHeader(u32 reserve, u32 next, const std::map<u32, u32>& entries, u32 serial = 0) const {
@@ -91,9 +91,10 @@ TEST_F(FlashFxHeaderTest, EachSocketGetsItsHeaderBlocksReplacementsAndTable) {
   EXPECT_EQ(Phys(100, 2), 4093u);
   EXPECT_EQ(Phys(101, 2), 101u);
   // Block 4000 is the reserve's lowest block: like 4093 and 4094 it records itself.
-  EXPECT_EQ(HeaderPage(3), ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 4094}, {2, 4093},
-                                                             {3, 0x10000FFCu}, {4, 7}, {95, 4000}}),
-                                     0));
+  EXPECT_EQ(
+      HeaderPage(3),
+      ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 4094}, {2, 4093}, {3, 0x10000FFCu}, {4, 7}, {95, 4000}}),
+                0));
   EXPECT_EQ(Phys(4094, 3), 4092u);
   EXPECT_EQ(Phys(7, 3), 4091u);
 }
@@ -103,7 +104,8 @@ TEST_F(FlashFxHeaderTest, TheReserveIsTruncatedFromTheImageButTheHeaderBlock) {
   for (u32 blk : {4000u, 4093u, 4095u}) EXPECT_FALSE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
   for (u32 blk : {3999u, 4094u}) EXPECT_TRUE(host.BlockEnableGet(BLOCK_OP_PROGRAM, blk)) << blk;
   EXPECT_EQ(scheme->NumBlocksProgGet(), 4096u);
-  const std::string note = "Please note the blocks from #4000 to #4095 of data file will be truncated as this is bad block reserved area!\n";
+  const std::string note =
+      "Please note the blocks from #4000 to #4095 of data file will be truncated as this is bad block reserved area!\n";
   EXPECT_TRUE(HasLine(host.EventLog(), note.substr(0, 85)));
   EXPECT_TRUE(HasLine(host.EventLog(), note.substr(85)));
   EXPECT_TRUE(HasLine(host.EventLog(), "Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n"));
@@ -141,7 +143,8 @@ TEST_F(FlashFxHeaderTest, ALongTableSpansPagesAndASixteenBitBusTakesItExchanged)
 TEST_F(FlashFxHeaderTest, AHeaderLongerThanTheBlockIsRefused) {
   Shape(256, 512, 16, 2);
   host.SetFeature("BB: max allowed", 250);
-  EXPECT_HOST_ERROR(Build(BBMgrDatalight_v33::kId), ALG_ERR_SETTING, "The bad block header needs 3 pages, a block has 2");
+  EXPECT_HOST_ERROR(Build(BBMgrDatalight_v33::kId), ALG_ERR_SETTING,
+                    "The bad block header needs 3 pages, a block has 2");
 }
 
 TEST_F(FlashFxHeaderTest, ASocketWithoutHeaderBlocksIsReportedAndSkipsTheHeaderPages) {
@@ -169,12 +172,12 @@ std::vector<u8> Exchanged(std::vector<u8> bytes) {
 TEST_F(FlashFxHeaderTest, Bcm5892LargePagesCarryTheTagTheSectorCodesAndTheTagCode) {
   Build(BBMgrDatalight_v33_BCM5892::kId);
   ASSERT_FALSE(PowerUp({BlockSet{}, {77}, {}, {}}));
-  const std::vector<u8> model =
-      ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}, {2, 77}}), 0);
+  const std::vector<u8> model = ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}, {2, 77}}), 0);
   const std::vector<u8> page = HeaderPage(1);
   EXPECT_EQ(page, ffxmodel::WithBcmSpare(model, 2048, 32));
   EXPECT_EQ(std::vector<u8>(page.begin() + 2049, page.begin() + 2054), (std::vector<u8>{0x0F, 0x42, 0x64, 0xD9, 0x12}));
-  EXPECT_EQ(std::vector<u8>(page.begin() + 2048 + 46, page.end()), std::vector<u8>(model.begin() + 2048 + 46, model.end()));
+  EXPECT_EQ(std::vector<u8>(page.begin() + 2048 + 46, page.end()),
+            std::vector<u8>(model.begin() + 2048 + 46, model.end()));
   EXPECT_TRUE(HasLine(host.EventLog(), "ECC result store from #32 byte of spare area, 0 based.\n"));
   BadBlockMgr::DATA_MODE_E mode;
   EXPECT_EQ(Page(5, 0, 1, mode), ImagePage(5, 0));
@@ -200,8 +203,9 @@ TEST_F(FlashFxHeaderTest, Bcm5892TakesAnEccPlaceWhoseBytesEndInTheSpareArea) {
     host.SetFeature("ECC store from", c.value);
     Build(BBMgrDatalight_v33_BCM5892::kId);
     ASSERT_FALSE(PowerUp({}));
-    EXPECT_EQ(HeaderPage(0), ffxmodel::WithBcmSpare(ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), 0),
-                                          2048, c.used))
+    EXPECT_EQ(
+        HeaderPage(0),
+        ffxmodel::WithBcmSpare(ModelPage(ModelHeader(96, 4095, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), 0), 2048, c.used))
         << c.value;
     if (c.warning != nullptr) {
       EXPECT_TRUE(HasLine(host.EventLog(), c.warning));

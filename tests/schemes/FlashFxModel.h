@@ -56,7 +56,7 @@ inline std::vector<u8> BmpPage(const Device& d, const std::map<u32, u32>& entrie
   std::copy(signature.begin(), signature.end(), page.begin());
   const u32 blockBytes = d.mainBytes * d.pagesPerBlock;
   u32 code = blockBytes;
-  const std::map<u32, u32> largeCodes = {{32768, 15},  {65536, 16},   {131072, 17},  {262144, 18},
+  const std::map<u32, u32> largeCodes = {{32768, 15},  {65536, 16},   {131072, 17}, {262144, 18},
                                          {524288, 19}, {1048576, 20}, {2097152, 21}};
   if (largeCodes.count(blockBytes) != 0) code = largeCodes.at(blockBytes);
   if (h.size == 0) h = {d.blocks - d.Reserve(), code, d.Reserve()};
