@@ -37,6 +37,7 @@
   ROW(GBBM22_AMAX)               \
   ROW(SkipMPF_OMAP)              \
   ROW(SAMSUNG_Pocketmory)        \
+  ROW(Datalight_v3)              \
   ROW(Marvell)                   \
   ROW(MTK)                       \
   ROW(PAN_No_Map)                \
@@ -48,6 +49,8 @@
   ROW(Skip_MLC4)                 \
   ROW(Skip_MLC5)                 \
   ROW(ReadBack)                  \
+  ROW(TI_XL_FFX3)                \
+  ROW(Datalight_v3MVECC)         \
   ROW(SkipMPF_No_OMAP)           \
   ROW(Magellan_Nav_Skip)         \
   ROW(QualcommSkipEFS)           \
@@ -71,11 +74,15 @@
   ROW(HarmanMPF)                 \
   ROW(Skip_Monahans_ECC)         \
   ROW(Monahans_AtmelECC)         \
+  ROW(Datalight_v33)             \
   ROW(PhoenixSkipType)           \
+  ROW(Datalight_v33_BCM5892)     \
   ROW(Block0OnlyType)            \
   ROW(ADI_XSR)                   \
   ROW(MTK_WCT)                   \
   ROW(MTK_WSP)                   \
+  ROW(Datalight_v41)             \
+  ROW(Datalight_v41_OMAP)        \
   ROW(MTK_MTD_MP)                \
   ROW(TD_HIFFS)                  \
   ROW(SkipMPF_V21)               \
