@@ -63,6 +63,7 @@
   ROW(NFC_GMPF_LinBBT)           \
   ROW(GBBM2_PIA_RFS121)          \
   ROW(Skip_HCC_EFFS)             \
+  ROW(GMPF_NFC_IMX_ECC_BBT)      \
   ROW(Motorola_NAND)             \
   ROW(EMP_SDKR2A)                \
   ROW(SkipLargepage)             \

@@ -1,14 +1,14 @@
 #pragma once
-#include "schemes/table/NfcTableScheme.h"
+#include "schemes/table/NfcGeneratedTableScheme.h"
 
 // The generated main and mirror tables with the controller's Reed-Solomon parity over each sector's 519 bytes.
-class BBMgr_GMPF_NFC_IMX35_BBT : public NfcTableScheme {
+class BBMgr_GMPF_NFC_IMX35_BBT : public NfcGeneratedTableScheme {
  public:
   static constexpr u32 kId = 220;
   static const Form kForm;
 
   template <class... Params>
-  explicit BBMgr_GMPF_NFC_IMX35_BBT(Params... params) : NfcTableScheme(kForm, params...) {}
+  explicit BBMgr_GMPF_NFC_IMX35_BBT(Params... params) : NfcGeneratedTableScheme(kForm, params...) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
  protected:

@@ -1,14 +1,14 @@
 #pragma once
-#include "schemes/table/NfcTableScheme.h"
+#include "schemes/table/NfcGeneratedTableScheme.h"
 
 // The generated main and mirror tables with a four-byte line/column parity over each sector's 512 data bytes.
-class BBMgr_MPF_MECC : public NfcTableScheme {
+class BBMgr_MPF_MECC : public NfcGeneratedTableScheme {
  public:
   static constexpr u32 kId = 234;
   static const Form kForm;
 
   template <class... Params>
-  explicit BBMgr_MPF_MECC(Params... params) : NfcTableScheme(kForm, params...) {}
+  explicit BBMgr_MPF_MECC(Params... params) : NfcGeneratedTableScheme(kForm, params...) {}
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
  protected:

@@ -11,18 +11,7 @@
 #include "hw/ByteOrder.h"
 
 namespace {
-constexpr char kBuildTime[] = __DATE__ " " __TIME__;
 constexpr u32 kNotGiven = 0xFFFFFFFFu;
-constexpr u32 kSectorDataBytes = 512;
-constexpr u32 kSignatureOffset = 512;
-constexpr u32 kVersionOffset = 516;
-constexpr u32 kParityOffset = 519;
-constexpr u8 kTableVersion = 0x01;
-constexpr u8 kErased = 0xFF;
-// The pattern and version as a reader checks them, with the byte behind.
-constexpr u8 kFoundMark[] = {'B', 'b', 't', '0', kTableVersion, kErased};
-constexpr u32 kSearchedBlocks = 4;
-constexpr u32 kBlocksPerSector = kSectorDataBytes * BadBlockMgr::TwoBitTable::kBlocksPerByte;
 constexpr u32 kMsgBufBytes = 100;
 constexpr u32 kTooManyInTable = 0x4444;
 constexpr u32 kFreshMixed = 0x4242;
@@ -40,10 +29,7 @@ void NfcTableScheme::Post(const char* format, ...) {
 // --- settings ---
 
 void NfcTableScheme::Initialize() {
-  m_FlashProgAPI_p->SFValueGet("BBT Enabled", &m_BBTEnabled);
-  m_FlashProgAPI_p->SFValueGet("Debug Messages in Eventlog", &m_DebugLevel);
-  Post("%s was built on %s    Bbt-P?:%d dbg:%d", m_form.buildName, kBuildTime, static_cast<int>(m_BBTEnabled),
-       static_cast<int>(m_DebugLevel));
+  Announce();
   BadBlockMgr::Initialize();
   GeometryCheck();
   for (HostMem<u8>& page : m_pBBTPage)
@@ -60,22 +46,13 @@ void NfcTableScheme::Initialize() {
   m_marks.SpecialBBmarkTable(*this, MarkCodeTable::kMarkTable64);
 }
 
-// The two sectors of a table page hold the entries of 4,096 blocks; the last four blocks are searched.
-void NfcTableScheme::GeometryCheck() const {
-  if (m_page_sz_bytes < 2 * kSectorBytes || m_dev_blocks > kTableMaxBlocks || m_dev_blocks < kSearchedBlocks)
-    FailF(ALG_ERR_CONFIG, static_cast<u16>(__LINE__), m_form.srcFile,
-          "The bad-block tables need pages of %u bytes at least and %u to %u blocks; the device has %u bytes and "
-          "%u blocks.",
-          2 * kSectorBytes, kSearchedBlocks, kTableMaxBlocks, m_page_sz_bytes, m_dev_blocks);
-}
-
 void NfcTableScheme::ReadPartitions() {
   m_MaxPartitions = 0;
   m_parts.count = kPartitions;
   for (u32 k = 0; k < kPartitions; ++k) {
     const auto read = [this, k](const char* what, u32& value) {
       SFValueGetPrivate(bbm::Format("QMP Partition %u %s", k + 1, what).c_str(), &value,
-                        static_cast<u16>(__LINE__), m_form.srcFile);
+                        static_cast<u16>(__LINE__), m_srcFile);
     };
     read("Start", m_parts.start[k]);
     read("End", m_parts.end[k]);
@@ -96,14 +73,15 @@ void NfcTableScheme::ReadPartitions() {
   }
 }
 
-// The data partitions from their starts, the table partition from its top.
+// The data partitions from their starts, the table partition from its top where the member says so.
 void NfcTableScheme::SelectBlocks() {
   FlashProgAPI& host = *m_FlashProgAPI_p;
   for (u32 blk = 0; blk < m_dev_blocks; ++blk) host.BlockEnableSet(BLOCK_OP_PROGRAM, blk, 0);
-  const u32 dataPartitions = HasTablePartition() ? m_MaxPartitions - 1 : m_MaxPartitions;
+  const bool fromTop = m_traits.tablePartitionFromTop && HasTablePartition();
+  const u32 dataPartitions = fromTop ? m_MaxPartitions - 1 : m_MaxPartitions;
   for (u32 k = 0; k < dataPartitions; ++k)
     for (u32 i = 0; i < m_parts.length[k]; ++i) host.BlockEnableSet(BLOCK_OP_PROGRAM, m_parts.start[k] + i, 1);
-  if (HasTablePartition()) {
+  if (fromTop) {
     const u32 k = TablePartition();
     for (u32 i = 0; i < m_parts.length[k]; ++i) host.BlockEnableSet(BLOCK_OP_PROGRAM, m_parts.end[k] - i, 1);
   }
@@ -128,13 +106,15 @@ int NfcTableScheme::GetNumBlocksPreProg() { return 1; }
 u32 NfcTableScheme::GetPreProgBlock(u32, u32 phys[MAX_SOCKET_NUM]) {
   const u32 last = m_dev_blocks - 1;
   BlockNumTranslate(last, phys);
-  Post("PreProgram (BB-table) Block # %d ", static_cast<int>(last));
+  Post(m_traits.preProgLine, static_cast<int>(last));
   return last;
 }
 
 bool NfcTableScheme::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  const bool reports = MapReportsWanted();
   MapBlocks();
+  if (!reports) return false;
   const u16 active = ActiveDUTMaskGet();
   for (int dut = MAX_SOCKET_NUM - 1; dut >= 0; --dut)
     if ((active & (1u << dut)) != 0)
@@ -161,7 +141,7 @@ void NfcTableScheme::MapBlocks() {
   }
 }
 
-// The main table on the highest good block of the table partition. The mirror keeps the block before the
+// The main table on the highest good block of the table partition. A mirror keeps the block before the
 // device's last unless that block is bad or took the main table: then it goes to the next good block below the
 // main table, so that no page is written twice.
 void NfcTableScheme::PlaceTables(int dut) {
@@ -195,6 +175,7 @@ void NfcTableScheme::PlaceTables(int dut) {
   }
   map[last] = static_cast<u32>(main);
   if (map[last] != last) Post("Mapped socket: %d  BB/PP-table blocks to: %d ", shown, static_cast<int>(map[last]));
+  if (!m_traits.mirror) return;
   const u32 mirror = last - 1;
   if (map[mirror] != map[last] && !listed(map[mirror])) return;
   const s64 below = main > s64{start} ? highestGood(static_cast<u32>(main - 1)) : s64{start} - 1;
@@ -221,86 +202,6 @@ void NfcTableScheme::PrintMappedBlocks(int dut) {
   }
 }
 
-// --- the table pages ---
-
-void NfcTableScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKET_NUM],
-                                 ImagePageInfo& window) {
-  BadBlockMgr::PageDataGet(blk, page, mode, data, window);
-  mode = DATA_MODE_GANG;
-  if (blk < m_dev_blocks - 2 || page != 0) return;
-  Post("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", static_cast<int>(blk), static_cast<int>(page),
-       static_cast<int>(m_page_sz_bytes), static_cast<unsigned>(m_BBTEnabled));
-  if (m_BBTEnabled != 0) return;
-  mode = DATA_MODE_SET;
-  for (HostMem<u8>& buffer : m_pBBTPage) std::memset(buffer.Get(), kErased, m_page_sz_bytes);
-  const Table which = static_cast<Table>(m_dev_blocks - blk);
-  const u16 active = ActiveDUTMaskGet();
-  u8* image = data[0];
-  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
-    data[dut] = image;
-    if ((active & (1u << dut)) == 0) continue;
-    BuildTable(dut, which, m_pBBTPage[dut].Get());
-    data[dut] = m_pBBTPage[dut].Get();
-  }
-  if (m_DebugLevel != 0)
-    Post("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(blk), static_cast<int>(page), data[0][512],
-         data[0][513]);
-}
-
-void NfcTableScheme::BuildTable(int dut, Table which, u8* page) {
-  const char* pattern = which == kMain ? TwoBitTable::kMainPattern : TwoBitTable::kMirrorPattern;
-  std::memcpy(page + kSignatureOffset, pattern, TwoBitTable::kPatternBytes);
-  page[kVersionOffset] = kTableVersion;
-  const auto& presets = m_form.presets[which - 1];
-  std::copy(presets.begin(), presets.end(), page + kParityOffset);
-  SelfCheck(which, page);
-  AddEntries(dut, which, page);
-  if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
-  StoreParities(page);
-}
-
-// The parity routine against what it must give for the preset sector, before any entry is written.
-void NfcTableScheme::SelfCheck(Table which, u8* page) {
-  std::array<u8, kPresetBytes> computed = {};
-  std::copy_n(page + kParityOffset, kPresetBytes, computed.begin());
-  SectorParity(page, 0, computed.data());
-  if (m_DebugLevel != 0)
-    Post("ecc-SanityChk %X %X %X %X %X %X %X %X %X", computed[0], computed[1], computed[2], computed[3], computed[4],
-         computed[5], computed[6], computed[7], computed[8]);
-  const auto& expected = m_form.blankParity[which - 1];
-  for (u32 i = 0; i < m_form.parityBytes; ++i) {
-    if (computed[i] == expected[i]) continue;
-    Post("BB-TABLE ECC Calculation Error! %X %X %X ", static_cast<unsigned>(i), expected[i], computed[i]);
-    Refuse(ALG_ERR_CONFIG, static_cast<u16>(__LINE__), "Bbt0 Signature has wrong ECC value.");
-  }
-}
-
-void NfcTableScheme::AddEntries(int dut, Table which, u8* page) {
-  TwoBitTable::Build(*this, dut, page, kSectorDataBytes, 0);
-  TwoBitTable::Build(*this, dut, page + kSectorBytes, kSectorDataBytes, kBlocksPerSector);
-  if (m_DebugLevel <= 1) return;
-  for (u32 i = 0; i < m_usBadBlkFound[dut]; ++i) {
-    const u32 blk = m_pBadBlkTable[dut][i].dwBlkNum;
-    const u32 at = blk / TwoBitTable::kBlocksPerByte + (blk >= kBlocksPerSector ? kSectorBytes - kSectorDataBytes : 0);
-    Post("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", static_cast<unsigned>(4 - dut),
-         static_cast<unsigned>(which), static_cast<int>(blk), at, page[at], blk % TwoBitTable::kBlocksPerByte);
-  }
-}
-
-void NfcTableScheme::StoreParities(u8* page) {
-  std::array<u8, kPresetBytes> parity = {};
-  SectorParity(page, 0, parity.data());
-  std::copy_n(parity.begin(), m_form.parityBytes, page + kParityOffset);
-  if (m_DebugLevel > 1)
-    Post("ecc-tbl0Check %X %X %X %X %X %X %X %X %X", parity[0], parity[1], parity[2], parity[3], parity[4], parity[5],
-         parity[6], parity[7], parity[8]);
-  SectorParity(page, kSectorBytes, parity.data());
-  std::copy_n(parity.begin(), m_form.parityBytes, page + kSectorBytes + kParityOffset);
-  if (m_DebugLevel != 0)
-    Post("ecc-tbl1Check %X %X %X %X %X %X %X %X %X", parity[0], parity[1], parity[2], parity[3], parity[4], parity[5],
-         parity[6], parity[7], parity[8]);
-}
-
 // --- the read-back at power-up ---
 
 int NfcTableScheme::BB_QueryStyle() { return BBMARK_TABLE; }
@@ -325,18 +226,17 @@ int NfcTableScheme::BB_TableQueryPage(int index, int& blk, int& page) {
 int NfcTableScheme::BB_TableAnalyzeResult(int index, u16* buf[MAX_SOCKET_NUM]) {
   if (index < 0 || static_cast<u32>(index) >= kSearchedBlocks) return 0;
   const u32 blk = m_dev_blocks - kSearchedBlocks + static_cast<u32>(index);
-  if (m_DebugLevel != 0 && (index == 0 || (m_DebugLevel > 2 && index < 10)))
-    Post("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, blk, m_page_size);
+  AnnounceSearch(index, blk);
+  // The pattern and version as a reader checks them, with the byte behind.
+  constexpr u8 kFoundMark[] = {'B', 'b', 't', '0', kTableVersion, kErased};
   const u16 active = ActiveDUTMaskGet();
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if ((active & (1u << dut)) == 0) continue;
     ReadTablePage(dut, buf[dut]);
     const u8* page = m_pBBTPage[dut].Get();
-    if (m_DebugLevel > 1)
-      Post("GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", dut, blk, index,
-           m_page_size, active, static_cast<unsigned>(dut), page[512], page[513]);
-    if (std::memcmp(page + kSignatureOffset, kFoundMark, sizeof kFoundMark) != 0) continue;
-    if (m_DebugLevel != 0)
+    PagePosted(dut, blk, index, page);
+    if (std::memcmp(page + SignatureOffset(), kFoundMark, sizeof kFoundMark) != 0) continue;
+    if (m_DebugLevel >= m_traits.foundLineLevel)
       Post("BB-Signature found in device: %d  block: %d  index: %d", 4 - dut, static_cast<int>(blk), index);
     TakeEntries(dut, blk, index);
     m_TableFoundBlock[dut] = blk;
@@ -357,7 +257,7 @@ void NfcTableScheme::ReadTablePage(int dut, const u16* words) {
 void NfcTableScheme::TakeEntries(int dut, u32 blk, int index) {
   const u8* page = m_pBBTPage[dut].Get();
   for (u32 j = 0; j < m_mainarea_sz_bytes && 8 * u64{j} < 2 * u64{m_dev_blocks}; ++j) {
-    const u32 at = j + (TwoBitTable::kBlocksPerByte * j >= kBlocksPerSector ? kSectorBytes - kSectorDataBytes : 0);
+    const u32 at = EntryByteAt(j);
     if (page[at] == kErased) continue;
     for (u32 p = 0; p < TwoBitTable::kBlocksPerByte; ++p) {
       if (((page[at] >> (2 * p)) & 0x3) != 0) continue;
@@ -367,17 +267,14 @@ void NfcTableScheme::TakeEntries(int dut, u32 blk, int index) {
         m_BadBlockInfo_p[bad] = static_cast<u8>(m_BadBlockInfo_p[bad] | (1u << dut));
         continue;
       }
-      if (m_DebugLevel == 0) continue;
-      Post("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.", dut, static_cast<int>(bad),
-           index);
-      EnableTableBlock();
+      OwnBlockListed(dut, bad, index);
     }
   }
 }
 
-void NfcTableScheme::EnableTableBlock() {
-  m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, m_dev_blocks - 1, 1);
-  m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_dev_blocks - 1, 1);
+void NfcTableScheme::TableBlockEnables(u32 value) {
+  m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_ERASE, m_dev_blocks - 1, value);
+  m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_dev_blocks - 1, value);
   m_FlashProgAPI_p->BlockEnableCommit();
 }
 

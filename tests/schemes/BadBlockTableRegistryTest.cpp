@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RegistryRowTest.h"
+#include "schemes/table/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 #include "schemes/table/BBMgr_ICERA.h"
 #include "schemes/table/BBMgr_ICERA_4bitECC.h"
 #include "schemes/table/BBMgr_Motorola_NAND.h"
@@ -37,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{BBMgr_ICERA_4bitECC::kId, "BBM ICERA 4bit ECC", "BBMgr_ICERA_4bitECC.cpp",
                           "    BBM ICERA 4bit ECC            \tID=0xF0  FileName=BBMgr_ICERA_4bitECC.cpp\n",
                           "BBMgr_ICERA_4bitECC: dtor\nBadBlockMgr: dtor\n"},
+                      Row{BBMgr_GMPF_NFC_IMX_ECC_BBT::kId, "Generic MPF NFC_IMX_ECC & BBT",
+                          "BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp",
+                          "    Generic MPF NFC_IMX_ECC & BBT \tID=0xAD  FileName=BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp\n",
+                          "BBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n"},
                       Row{BBMgr_Motorola_NAND::kId, "Motorola NAND", "BBMgr_Motorola_NAND.cpp",
                           "    Motorola NAND                 \tID=0xAE  FileName=BBMgr_Motorola_NAND.cpp\n",
                           "BadBlockMgr: dtor\n"},
