@@ -100,6 +100,7 @@
   ROW(Monahans_InternalECC_V2)   \
   ROW(MTK_WCT_V306)              \
   ROW(MTK_WCT_V310)              \
+  ROW(Monahans_FX41_MIX)         \
   ROW(MPF_BTTS)                  \
   ROW(QMP_BRCM_ECC)              \
   ROW(MTK6516)                   \

@@ -37,7 +37,7 @@ bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 
 TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
   ose::DebugOutputClear();
-  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 110);
+  EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 111);
   EXPECT_EQ(Debug(),
             "Registered Bad Blocking schemes are:\n"
             "    None                          \tID=0x 0  FileName=BBMgr_None.cpp      \n"
@@ -135,6 +135,7 @@ TEST_F(RegistryTest, TheListingShowsEveryRegisteredSchemeInRegistryOrder) {
             "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n"
             "    MTK WCT/SE2/CS5 Style V306    \tID=0xB9  FileName=BBMgr_MTK_WCT_V306.cpp\n"
             "    MTK WCT/SE2/CS5 Style V310    \tID=0xE8  FileName=BBMgr_MTK_WCT_V310.cpp\n"
+            "    Monahans_FX41_MIX             \tID=0xEC  FileName=BBMgr_Monahans_FX41_MIX.cpp\n"
             "    Skip MPF BTSS                 \tID=0xED  FileName=BBMgr_MPF_BTTS.cpp  \n"
             "    QMP with BRCM ECC             \tID=0xE7  FileName=BBMgr_QMP_BRCM_ECC.cpp\n"
             "    MTK Android Nand Writer 6516  \tID=0xEE  FileName=BBMgr_MTK6516.cpp   \n"

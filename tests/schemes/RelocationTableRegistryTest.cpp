@@ -14,6 +14,7 @@
 #include "schemes/table/BBMgr_BootRom.h"
 #include "schemes/table/BBMgr_Monahans.h"
 #include "schemes/table/BBMgr_Monahans_AtmelECC.h"
+#include "schemes/table/BBMgr_Monahans_FX41_MIX.h"
 #include "schemes/table/BBMgr_Monahans_InternalECC.h"
 #include "schemes/table/BBMgr_Monahans_InternalECC_V2.h"
 #include "schemes/table/BBMgr_Monahans_with_BCH_ECC.h"
@@ -81,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Monahans with InternalECC V2", "BBMgr_Monahans_InternalECC_V2.cpp",
                     "    Monahans with InternalECC V2  \tID=0xE9  FileName=BBMgr_Monahans_InternalECC_V2.cpp\n",
                     "BBMgr_Monahans_InternalECC_V2: dtor\n"},
+        RegistryRow{BBMgr_Monahans_FX41_MIX::kId, typeid(BBMgr_Monahans_FX41_MIX), "Monahans_FX41_MIX",
+                    "BBMgr_Monahans_FX41_MIX.cpp",
+                    "    Monahans_FX41_MIX             \tID=0xEC  FileName=BBMgr_Monahans_FX41_MIX.cpp\n",
+                    "BBMgr_Monahans_FX41_MIX: dtor\n"},
         RegistryRow{BBMgr_Monahans_with_BCH_ECC::kId, typeid(BBMgr_Monahans_with_BCH_ECC), "Monahans with BCH ECC",
                     "BBMgr_Monahans_with_BCH_ECC.cpp",
                     "    Monahans with BCH ECC         \tID=0xF8  FileName=BBMgr_Monahans_with_BCH_ECC.cpp\n",
