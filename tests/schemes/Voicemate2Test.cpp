@@ -95,7 +95,7 @@ class Voicemate2Test : public rig::SchemeRig {
   std::vector<u8> image;
 };
 
-// --- the Parts' worked layouts ---
+// --- worked layouts ---
 
 TEST_F(Voicemate2Test, ASocketWithoutBadBlocksGetsTheFixedLayout) {
   Use(BBMgr_Voicemate2::kId, 4096, 200);
