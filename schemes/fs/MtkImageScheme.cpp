@@ -28,8 +28,6 @@ constexpr u32 kRecordBlockAt = 8;
 constexpr u32 kRecordTagAt = 12;
 constexpr u32 kTableCountAt = 160;
 constexpr u32 kTagBytes = 4;
-// Region header: the value twice.
-constexpr u32 kHeaderValueAt[] = {64, 320};
 }  // namespace
 
 void MtkImageScheme::ReadSetting(u32 i, const char* what, u32* value) {
@@ -304,5 +302,5 @@ void MtkImageScheme::WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) 
 }
 
 void MtkImageScheme::WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const {
-  for (u32 at : kHeaderValueAt) hw::StoreLE32(page + at, HeaderValue(gen, dut));
+  mtk::RegionHeaderWrite(page, m_BadBlksInRegion[dut][gen.index]);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bbm/BbmText.h"
+#include "hw/ByteOrder.h"
 #include "ose/Ose.h"
 
 namespace mtk {
@@ -92,6 +93,10 @@ class RegionWalk {
 std::string MapFsArea(const FsArea& area, const BadList& bad, const u32* table, u32* badInRegion, u32* map,
                       bool trace, int dut) {
   return RegionWalk(area, bad, badInRegion, map, trace, dut).Place(table);
+}
+
+void RegionHeaderWrite(u8* page, u32 badBlocksInRegion) {
+  for (u32 at : {64u, 320u}) hw::StoreLE32(page + at, badBlocksInRegion + kHeaderValueBase);
 }
 
 }  // namespace mtk

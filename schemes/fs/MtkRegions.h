@@ -12,6 +12,8 @@ constexpr u32 kRegionBlocks = 256;
 constexpr u32 kRegionUsable = 244;
 // A region header page records the region's bad blocks plus this.
 constexpr u32 kHeaderValueBase = 12;
+// The header value, stored twice in the region header page.
+void RegionHeaderWrite(u8* page, u32 badBlocksInRegion);
 
 // Logical layout: the FS blocks from `start`, then one header block per region, then the FS map table block.
 // The regions lie on the physical blocks from `physStart`.

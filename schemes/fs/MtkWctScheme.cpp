@@ -51,8 +51,6 @@ constexpr u32 kExBlocksAt = 32;
 constexpr u32 kExBlocks = 10;
 constexpr u32 kExLastAt = 72;
 constexpr u32 kBootXorAt = 24;
-// Region header: the value twice.
-constexpr u32 kHeaderValueAt[] = {64, 320};
 }  // namespace
 
 void MtkWctScheme::Initialize() {
@@ -528,5 +526,5 @@ void MtkWctScheme::WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) co
 }
 
 void MtkWctScheme::WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const {
-  for (u32 at : kHeaderValueAt) hw::StoreLE32(page + at, m_BadBlksInRegion[dut][gen.index] + mtk::kHeaderValueBase);
+  mtk::RegionHeaderWrite(page, m_BadBlksInRegion[dut][gen.index]);
 }
