@@ -87,6 +87,9 @@ class RegionReader {
       r.blocks.assign(entries, 0);
       if (!ReadWords(m_image, Offset(r.first) + kHeaderBytes, m_shape.wordBytes, r.blocks))
         return Fault(index, r.first, "has a block array that runs past the image end");
+      for (u32 k = 0; k < entries; ++k)
+        if (BlockOf(r.blocks[k]) >= m_shape.devBlocks)
+          return Fault(index, r.first, Format("names block %u past the device end in entry %u", BlockOf(r.blocks[k]), k));
       for (u32 d = 0; d < r.dataBlocks; ++d)
         if (GroupOf(r.blocks[d]) >= r.groups)
           return Fault(index, r.first,
@@ -143,13 +146,20 @@ std::string MapFmd5Code(const Fmd5Partitions& parts, const std::vector<u32>& tab
   u64 t = static_cast<u64>(found - table.begin()) + 1;
   for (u32 p = 1; p < parts.count; ++p) {
     const u32 prev = p - 1;
-    if (p >= 2 && parts.maxBlocks[prev] != 0) t = u64{maps.tableIndex[parts.start[prev]]} + parts.maxBlocks[prev];
+    // Behind a reserve the table position follows the previous partition's first block (none: the table ends).
+    if (p >= 2 && parts.maxBlocks[prev] != 0) {
+      const u32 from = parts.start[prev] < parts.devBlocks ? maps.tableIndex[parts.start[prev]] : BadBlockMgr::kNoBlock;
+      t = u64{from} + parts.maxBlocks[prev];
+    }
     if (parts.start[kGapPartition] == u64{parts.start[prev]} + parts.size[prev]) t += kGapEntries;
     const u32 first = parts.start[p];
     for (u32 L = first; L < first + parts.size[p]; ++L) {
       while (t < table.size() && bad.Listed(table[t])) ++t;
       if (t >= table.size())
         return Format("FS map table has no good block left for MTK Partition %u on DUT%d \n", p, shown);
+      if (table[t] >= parts.devBlocks)
+        return Format("FS map table entry %u names block %u past the device end on DUT%d \n", static_cast<u32>(t),
+                      table[t], shown);
       maps.map[L] = table[t];
       maps.tableIndex[L] = static_cast<u32>(t++);
     }

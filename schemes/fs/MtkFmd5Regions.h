@@ -35,10 +35,12 @@ struct Fmd5Disk {
   u32 blocks;
 };
 
-// How the image holds the headers: image bytes per block, and bytes per bus word (2: each pair exchanged).
+// How the image holds the headers: image bytes per block, and bytes per bus word (2: each pair exchanged);
+// the blocks of the device the entries name.
 struct Fmd5ImageShape {
   u32 blockBytes;
   u32 wordBytes;
+  u32 devBlocks;
 };
 
 // Every disk's regions in image order; a disk's walk ends at its last block or where the image ends. Returns
@@ -61,6 +63,7 @@ struct Fmd5Partitions {
   const u32* maxBlocks;
   u32 count;
   u32 rotateBits;
+  u32 devBlocks;
 };
 
 // One socket's maps: the physical block and, for table-placed blocks, the FS map table index of each logical

@@ -87,7 +87,7 @@ void MtkWctScheme::MakeFSData() {
     return m_FlashProgAPI_p->ImageBufGet(offset, &dst, length);
   };
   const std::string fault =
-      mtk::ReadFmd5Regions(image, {PageBytes() * m_pages_per_blk, m_dev_word_size}, Fmd5Disks(), m_regions);
+      mtk::ReadFmd5Regions(image, {PageBytes() * m_pages_per_blk, m_dev_word_size, m_dev_blocks}, Fmd5Disks(), m_regions);
   if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
   m_fs.regions = static_cast<u32>(m_regions.size());
 }
@@ -230,7 +230,8 @@ void MtkWctScheme::CheckFsArea() const {
 
 u32 MtkWctScheme::ImageBytes(u64 offset, u8* into, u32 bytes) const {
   if (offset + bytes > u64{kNoBlock} + 1) return 0;
-  const u32 got = m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(offset), &into, bytes);
+  u8* dst = into;
+  const u32 got = m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(offset), &dst, bytes);
   if (m_dev_word_size == 2)
     for (u32 i = 0; i + 1 < bytes; i += 2) std::swap(into[i], into[i + 1]);
   return got;
@@ -360,7 +361,8 @@ bool MtkWctScheme::FMD5MapBlocks(u16 rejected) {
 }
 
 mtk::Fmd5Partitions MtkWctScheme::CodePartitions() const {
-  return {m_PartStart, m_PartSize, m_PartAttr, m_PartMaxBlks, m_num_code_partitions, SchemeForm().fmd5RotateBits};
+  return {m_PartStart,           m_PartSize,    m_PartAttr, m_PartMaxBlks, m_num_code_partitions,
+          SchemeForm().fmd5RotateBits, m_dev_blocks};
 }
 
 std::string MtkWctScheme::MapFmd5Socket(int dut) {

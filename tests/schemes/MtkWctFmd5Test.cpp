@@ -282,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {BlockSet{}, {40}, {}, {}}, 0x2,
                     "Found too many bad blocks on DUT3, the FS remap list is full at 1 entries \n"},
+        SocketFault{"TableEntryPastTheDevice", [](MtkWctFmd5Test& t) { t.table[7] = 64; },
+                    {BlockSet{}, {5, 6}, {}, {}}, 0x2,
+                    "FS map table entry 7 names block 64 past the device end on DUT3 \n"},
         SocketFault{"FsBelowItsPhysicalStart",
                     [](MtkWctFmd5Test& t) { t.host.SetFeature("FielSystem Start Physical Block", 31); },
                     {BlockSet{}, {30}, {}, {}}, 0xD, "FS Image start after 31, on DUT4, currently 30 \n"}),
@@ -326,6 +329,23 @@ INSTANTIATE_TEST_SUITE_P(
                   t.MakeImage([](std::vector<u8>& image) { image.resize(16 * kShape.BlockBytes() + 60); });
                 },
                 "FS region 1 at block 16 has a block array that runs past the image end."},
+        Refusal{"EntryPastTheDevice", [](MtkWctFmd5Test& t) { t.regions[0].entries[9].block = 64; },
+                "FS region 0 at block 10 names block 64 past the device end in entry 9."},
+        // One-block regions: a region index is a byte of the remap entries.
+        Refusal{"MoreThan255Regions",
+                [](MtkWctFmd5Test& t) {
+                  t.geometry.devBlocks = 300;
+                  t.geometry.imgBlocks = kFsStart + 256;
+                  t.table.assign(256, 0);
+                  t.regions.clear();
+                  for (u32 r = 0; r < 256; ++r) t.regions.push_back({kFsStart + r, 0, 1, 0, 16, 0, {{100, 0}, {101, 0}}});
+                },
+                "The FS area holds more than 255 regions."},
+        Refusal{"SeventeenPartitions", [](MtkWctFmd5Test& t) { t.host.SetFeature("Max Partitions", 17); },
+                "Image Error: Number of Partitions exceeds 16."},
+        Refusal{"UnusedCodePartition",
+                [](MtkWctFmd5Test& t) { t.host.SetFeature("MTK Partition 1 Start", 0xFFFFFFFFu); },
+                "MTK Partition 1 is counted as a code partition but its Start is 0xFFFFFFFF."},
         Refusal{"DiskPastTheDevice", [](MtkWctFmd5Test& t) { t.host.SetFeature("FielSystem Start Block", 60); },
                 "The FS area of 12 blocks from block 60 reaches past the device end."},
         Refusal{"UnusedFsPartition",
