@@ -85,6 +85,12 @@ class MtkWctFmd5Test : public mtktest::MtkRig {
     MakeImage();
     Build(id);
   }
+  // Built, powered up with kBad and programmed.
+  void ProgramFmd5() {
+    BuildFmd5(BBMgr_MTK_WCT::kId);
+    ASSERT_FALSE(PowerUp(kBad));
+    Program();
+  }
   fmd5::Socket Model(int dut, const std::vector<fmd5::Code>& code = kCode) const {
     return fmd5::Place(code, table, regions, {badBlocks[dut].begin(), badBlocks[dut].end()});
   }
@@ -123,9 +129,7 @@ TEST_F(MtkWctFmd5Test, EachSocketsCodeAndFsBlocksFollowTheTableAndTheRegionsGrou
 }
 
 TEST_F(MtkWctFmd5Test, MappingTablePagesRecordEachSocketsReplacements) {
-  BuildFmd5(BBMgr_MTK_WCT::kId);
-  ASSERT_FALSE(PowerUp(kBad));
-  Program();
+  ProgramFmd5();
   for (int dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
     const fmd5::Socket m = Model(dut);
@@ -149,9 +153,7 @@ TEST_F(MtkWctFmd5Test, MappingTablePagesRecordEachSocketsReplacements) {
 }
 
 TEST_F(MtkWctFmd5Test, FotaRecordsAndBlockMapsGiveTableIndexesAndTheBootHeaderBlocks) {
-  BuildFmd5(BBMgr_MTK_WCT::kId);
-  ASSERT_FALSE(PowerUp(kBad));
-  Program();
+  ProgramFmd5();
   for (int dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
     const fmd5::Socket m = Model(dut);
