@@ -61,39 +61,16 @@ class RegionReader {
       Fmd5Region r;
       r.first = static_cast<u32>(disk.start + o);
       r.firstDisk = firstDisk;
-      std::vector<u32> header(kHeaderWords);
-      if (!ReadWords(m_image, Offset(r.first), m_shape.wordBytes, header)) return {};
+      u32 entries = 0;
+      if (!ReadHeader(r, entries)) return {};
       if (out.size() == kMaxRegions) return Format("The FS area holds more than %u regions.", kMaxRegions);
-      r.leadBlocks = header[kLeadAt];
-      r.groups = header[kGroupsAt];
-      r.dataBlocks = header[kDataAt];
-      r.reserveStart = header[kReserveAt];
-      r.mappingTableSize = header[kTableSizeAt];
-      const u32 entries = header[kEntriesAt];
-      const u64 span = u64{r.leadBlocks} + r.dataBlocks + 1;
       const u32 index = static_cast<u32>(out.size());
-      if (r.groups == 0) return Fault(index, r.first, "has GroupNum 0");
+      const u64 span = u64{r.leadBlocks} + r.dataBlocks + 1;
       if (o + span > disk.blocks)
         return Fault(index, r.first, Format("reaches past its disk's last block %u", disk.start + disk.blocks - 1));
-      if (r.dataBlocks > entries)
-        return Fault(index, r.first, Format("has DataBlknum %u above its PhysicalBlkNum %u", r.dataBlocks, entries));
-      if (kHeaderBytes + u64{entries} * 4 > m_shape.blockBytes)
-        return Fault(index, r.first, Format("has PhysicalBlkNum %u, more entries than its first block holds", entries));
-      // The mapping-table block is searched above the group-0 replacements, which start at the reserve.
-      if (u64{r.reserveStart} + 1 >= entries)
-        return Fault(index, r.first,
-                     Format("has RvdBlkStartAddr %u, which leaves none of its %u entries to its mapping-table block",
-                            r.reserveStart, entries));
-      r.blocks.assign(entries, 0);
-      if (!ReadWords(m_image, Offset(r.first) + kHeaderBytes, m_shape.wordBytes, r.blocks))
-        return Fault(index, r.first, "has a block array that runs past the image end");
-      for (u32 k = 0; k < entries; ++k)
-        if (BlockOf(r.blocks[k]) >= m_shape.devBlocks)
-          return Fault(index, r.first, Format("names block %u past the device end in entry %u", BlockOf(r.blocks[k]), k));
-      for (u32 d = 0; d < r.dataBlocks; ++d)
-        if (GroupOf(r.blocks[d]) >= r.groups)
-          return Fault(index, r.first,
-                       Format("gives data block %u the group %u of GroupNum %u", d, GroupOf(r.blocks[d]), r.groups));
+      std::string fault = CheckCounts(r, entries, index);
+      if (fault.empty()) fault = ReadArray(r, entries, index);
+      if (!fault.empty()) return fault;
       o += span;
       out.push_back(std::move(r));
     }
@@ -102,6 +79,48 @@ class RegionReader {
 
  private:
   u64 Offset(u32 blk) const { return u64{blk} * m_shape.blockBytes; }
+
+  // False where the image ends before the header.
+  bool ReadHeader(Fmd5Region& r, u32& entries) const {
+    std::vector<u32> header(kHeaderWords);
+    if (!ReadWords(m_image, Offset(r.first), m_shape.wordBytes, header)) return false;
+    r.leadBlocks = header[kLeadAt];
+    r.groups = header[kGroupsAt];
+    entries = header[kEntriesAt];
+    r.dataBlocks = header[kDataAt];
+    r.reserveStart = header[kReserveAt];
+    r.mappingTableSize = header[kTableSizeAt];
+    return true;
+  }
+
+  std::string CheckCounts(const Fmd5Region& r, u32 entries, u32 index) const {
+    if (r.groups == 0) return Fault(index, r.first, "has GroupNum 0");
+    if (r.dataBlocks > entries)
+      return Fault(index, r.first, Format("has DataBlknum %u above its PhysicalBlkNum %u", r.dataBlocks, entries));
+    if (kHeaderBytes + u64{entries} * 4 > m_shape.blockBytes)
+      return Fault(index, r.first, Format("has PhysicalBlkNum %u, more entries than its first block holds", entries));
+    // The mapping-table block is searched above the group-0 replacements, which start at the reserve.
+    if (u64{r.reserveStart} + 1 >= entries)
+      return Fault(index, r.first,
+                   Format("has RvdBlkStartAddr %u, which leaves none of its %u entries to its mapping-table block",
+                          r.reserveStart, entries));
+    return {};
+  }
+
+  std::string ReadArray(Fmd5Region& r, u32 entries, u32 index) const {
+    r.blocks.assign(entries, 0);
+    if (!ReadWords(m_image, Offset(r.first) + kHeaderBytes, m_shape.wordBytes, r.blocks))
+      return Fault(index, r.first, "has a block array that runs past the image end");
+    for (u32 k = 0; k < entries; ++k)
+      if (BlockOf(r.blocks[k]) >= m_shape.devBlocks)
+        return Fault(index, r.first, Format("names block %u past the device end in entry %u", BlockOf(r.blocks[k]), k));
+    // A data block's group indexes the replacement rows.
+    for (u32 d = 0; d < r.dataBlocks; ++d)
+      if (GroupOf(r.blocks[d]) >= r.groups)
+        return Fault(index, r.first,
+                     Format("gives data block %u the group %u of GroupNum %u", d, GroupOf(r.blocks[d]), r.groups));
+    return {};
+  }
   static std::string Fault(u32 index, u32 at, const std::string& what) {
     return Format("FS region %u at block %u %s.", index, at, what.c_str());
   }
@@ -133,42 +152,83 @@ void StoreRemapEntry(u8* entry, u32 region, u32 dataBlock, u32 group, u32 row) {
   hw::StoreLE16(entry + 8, static_cast<u16>(row));
 }
 
+namespace {
+
+// Partition 0 over the good blocks from 0, then each later partition over the good table entries from the
+// table position, which starts behind the entry of partition 0's last block.
+class CodePlacer {
+ public:
+  CodePlacer(const Fmd5Partitions& parts, const std::vector<u32>& table, const BadList& bad,
+             const Fmd5SocketMaps& maps, int shown)
+      : m_parts(parts), m_table(table), m_bad(bad), m_maps(maps), m_shown(shown) {}
+
+  std::string Place() {
+    if (m_parts.count == 0) return {};
+    for (u32 v = 0; v < m_parts.size[0]; ++v) m_maps.map[m_parts.start[0] + v] = m_bad.GoodBlock(0, v);
+    if (m_parts.count == 1) return {};
+    std::string fault = StartBehindPartitionZero();
+    for (u32 p = 1; fault.empty() && p < m_parts.count; ++p) {
+      MoveTo(p);
+      fault = PlacePartition(p);
+    }
+    return fault;
+  }
+
+ private:
+  std::string StartBehindPartitionZero() {
+    const u32 last = m_parts.size[0] > 0 ? m_maps.map[m_parts.start[0] + m_parts.size[0] - 1] : BadBlockMgr::kNoBlock;
+    const auto found = std::find(m_table.begin(), m_table.end(), last);
+    if (found == m_table.end())
+      return Format("FS map table holds no entry for block %u, the last block of MTK Partition 0, on DUT%d \n", last,
+                    m_shown);
+    m_t = static_cast<u64>(found - m_table.begin()) + 1;
+    return {};
+  }
+
+  // Behind a reserve the position follows the previous partition's first block (none: the table ends); five
+  // entries stay free ahead of partition 3.
+  void MoveTo(u32 p) {
+    const u32 prev = p - 1;
+    if (p >= 2 && m_parts.maxBlocks[prev] != 0) {
+      const u32 start = m_parts.start[prev];
+      m_t = u64{start < m_parts.devBlocks ? m_maps.tableIndex[start] : BadBlockMgr::kNoBlock} + m_parts.maxBlocks[prev];
+    }
+    if (m_parts.start[kGapPartition] == u64{m_parts.start[prev]} + m_parts.size[prev]) m_t += kGapEntries;
+  }
+
+  std::string PlacePartition(u32 p) {
+    const u32 first = m_parts.start[p];
+    const u32 end = first + m_parts.size[p];
+    for (u32 L = first; L < end; ++L) {
+      while (m_t < m_table.size() && m_bad.Listed(m_table[m_t])) ++m_t;
+      if (m_t >= m_table.size())
+        return Format("FS map table has no good block left for MTK Partition %u on DUT%d \n", p, m_shown);
+      if (m_table[m_t] >= m_parts.devBlocks)
+        return Format("FS map table entry %u names block %u past the device end on DUT%d \n", static_cast<u32>(m_t),
+                      m_table[m_t], m_shown);
+      m_maps.map[L] = m_table[m_t];
+      m_maps.tableIndex[L] = static_cast<u32>(m_t++);
+    }
+    if ((m_parts.attr[p] & m_parts.rotateBits) != 0 && end - first > 1) {
+      std::rotate(m_maps.map + first, m_maps.map + first + 1, m_maps.map + end);
+      std::rotate(m_maps.tableIndex + first, m_maps.tableIndex + first + 1, m_maps.tableIndex + end);
+    }
+    return {};
+  }
+
+  const Fmd5Partitions& m_parts;
+  const std::vector<u32>& m_table;
+  const BadList& m_bad;
+  const Fmd5SocketMaps& m_maps;
+  int m_shown;
+  u64 m_t = 0;  // the table position
+};
+
+}  // namespace
+
 std::string MapFmd5Code(const Fmd5Partitions& parts, const std::vector<u32>& table, const BadList& bad,
                         const Fmd5SocketMaps& maps, int shown) {
-  if (parts.count == 0) return {};
-  for (u32 v = 0; v < parts.size[0]; ++v) maps.map[parts.start[0] + v] = bad.GoodBlock(0, v);
-  if (parts.count == 1) return {};
-  const u32 last = parts.size[0] > 0 ? maps.map[parts.start[0] + parts.size[0] - 1] : BadBlockMgr::kNoBlock;
-  const auto found = std::find(table.begin(), table.end(), last);
-  if (found == table.end())
-    return Format("FS map table holds no entry for block %u, the last block of MTK Partition 0, on DUT%d \n", last,
-                  shown);
-  u64 t = static_cast<u64>(found - table.begin()) + 1;
-  for (u32 p = 1; p < parts.count; ++p) {
-    const u32 prev = p - 1;
-    // Behind a reserve the table position follows the previous partition's first block (none: the table ends).
-    if (p >= 2 && parts.maxBlocks[prev] != 0) {
-      const u32 from = parts.start[prev] < parts.devBlocks ? maps.tableIndex[parts.start[prev]] : BadBlockMgr::kNoBlock;
-      t = u64{from} + parts.maxBlocks[prev];
-    }
-    if (parts.start[kGapPartition] == u64{parts.start[prev]} + parts.size[prev]) t += kGapEntries;
-    const u32 first = parts.start[p];
-    for (u32 L = first; L < first + parts.size[p]; ++L) {
-      while (t < table.size() && bad.Listed(table[t])) ++t;
-      if (t >= table.size())
-        return Format("FS map table has no good block left for MTK Partition %u on DUT%d \n", p, shown);
-      if (table[t] >= parts.devBlocks)
-        return Format("FS map table entry %u names block %u past the device end on DUT%d \n", static_cast<u32>(t),
-                      table[t], shown);
-      maps.map[L] = table[t];
-      maps.tableIndex[L] = static_cast<u32>(t++);
-    }
-    if ((parts.attr[p] & parts.rotateBits) != 0 && parts.size[p] > 1) {
-      std::rotate(maps.map + first, maps.map + first + 1, maps.map + first + parts.size[p]);
-      std::rotate(maps.tableIndex + first, maps.tableIndex + first + 1, maps.tableIndex + first + parts.size[p]);
-    }
-  }
-  return {};
+  return CodePlacer(parts, table, bad, maps, shown).Place();
 }
 
 std::string Fmd5RegionMapper::MapData(const Fmd5Region& region, u32 r, int shown) {

@@ -197,6 +197,20 @@ TEST_P(MtkWctFmd5Schemes, OnlyV306MovesARotatedPartitionsFirstBlockBehindItsLast
 
 INSTANTIATE_TEST_SUITE_P(Ids, MtkWctFmd5Schemes, ::testing::Values(BBMgr_MTK_WCT::kId, BBMgr_MTK_WCT_V306::kId));
 
+TEST_F(MtkWctFmd5Test, AReserveAndTheGapAheadOfPartitionThreeMoveTheTablePosition) {
+  table.clear();
+  for (u32 j = 0; j < 20; ++j) table.push_back(j);
+  regions.clear();
+  Settings(3, {{1, 1}, {2, 1}, {3, 1, 0, 3}, {4, 1}}, kNoFs);
+  BuildFmd5(BBMgr_MTK_WCT::kId);
+  ASSERT_FALSE(PowerUp({BlockSet{}, {2}, {}, {}}));
+  // Partition 3: three entries from partition 2's, then five more.
+  EXPECT_EQ(Translate(3, 0), 2u);
+  EXPECT_EQ(Translate(4, 0), 10u);
+  EXPECT_EQ(Translate(3, 1), 3u);
+  EXPECT_EQ(Translate(4, 1), 11u);
+}
+
 TEST_F(MtkWctFmd5Test, FormatOneTakesEachFsPartitionAsADiskAndCountsRegionsAcrossThem) {
   Settings(1, {{1, 1}, {2, 1}, {3, 1}, {5, 1}, {10, 6, 0x04}, {16, 6}}, kNoFs);
   host.SetFeature("Ex-Header Block", 2 | 2u << 16);
