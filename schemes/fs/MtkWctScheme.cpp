@@ -70,6 +70,9 @@ void MtkWctScheme::Initialize() {
   }
   if (Fmd5()) {
     m_fsTable = Fmd5TableWords();
+    // The partitions behind partition 0 take their blocks from the table.
+    if (m_num_code_partitions > 1 && m_fsTable.empty())
+      FailF(ALG_ERR_SETTING, SRC_POS, "The FS map table at Map Table Offset %u holds no entry.", m_MapTableOffset);
     if (m_FS_Used) MakeFSData();
     ClearRemapLists();
   } else if (m_FS_Used && Format() != 1) {

@@ -362,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnusedCodePartition",
                 [](MtkWctFmd5Test& t) { t.host.SetFeature("MTK Partition 1 Start", 0xFFFFFFFFu); },
                 "MTK Partition 1 is counted as a code partition but its Start is 0xFFFFFFFF."},
+        Refusal{"EmptyTable", [](MtkWctFmd5Test& t) { t.host.SetFeature("Map Table Offset", 64 * 2112); },
+                "The FS map table at Map Table Offset 135168 holds no entry."},
         Refusal{"DiskPastTheDevice", [](MtkWctFmd5Test& t) { t.host.SetFeature("FielSystem Start Block", 60); },
                 "The FS area of 12 blocks from block 60 reaches past the device end."},
         Refusal{"UnusedFsPartition",
