@@ -89,8 +89,8 @@ void MtkWctScheme::MakeFSData() {
   const mtk::ImageSource image = [this](u32 offset, u8* dst, u32 length) {
     return m_FlashProgAPI_p->ImageBufGet(offset, &dst, length);
   };
-  const std::string fault =
-      mtk::ReadFmd5Regions(image, {PageBytes() * m_pages_per_blk, m_dev_word_size, m_dev_blocks}, Fmd5Disks(), m_regions);
+  const mtk::Fmd5ImageShape shape{PageBytes() * m_pages_per_blk, m_dev_word_size, m_dev_blocks};
+  const std::string fault = mtk::ReadFmd5Regions(image, shape, Fmd5Disks(), m_regions);
   if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
   m_fs.regions = static_cast<u32>(m_regions.size());
 }
@@ -203,7 +203,8 @@ void MtkWctScheme::CheckLayout() const {
   // Every code partition is placed and named on the generated pages; every FMD5 FS partition is a disk.
   for (u32 i = 0; i < m_num_code_partitions; ++i) CheckPartitionPlace(i, "a code");
   if (Fmd5() && Format() == 1)
-    for (u32 i = m_num_code_partitions; i < m_num_code_partitions + m_num_fs_partitions; ++i) CheckPartitionPlace(i, "an FS");
+    for (u32 i = m_num_code_partitions; i < m_num_code_partitions + m_num_fs_partitions; ++i)
+      CheckPartitionPlace(i, "an FS");
   if (m_FS_Used && Format() != 1 && !Fmd5()) CheckFsArea();
   if (m_FS_Used && Format() != 1 && Fmd5() && u64{m_fs.start} + m_fs.logicalBlocks > m_dev_blocks)
     FailF(ALG_ERR_SETTING, SRC_POS, "The FS area of %u blocks from block %u reaches past the device end.",
@@ -213,7 +214,8 @@ void MtkWctScheme::CheckLayout() const {
 
 void MtkWctScheme::CheckPartitionPlace(u32 i, const char* kind) const {
   if (m_PartStart[i] == kPartitionUnused)
-    FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u is counted as %s partition but its Start is 0xFFFFFFFF.", i, kind);
+    FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u is counted as %s partition but its Start is 0xFFFFFFFF.", i,
+          kind);
   if (u64{m_PartStart[i]} + m_PartSize[i] > m_dev_blocks)
     FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u Size %u reaches past the device end.", i, m_PartSize[i]);
 }
@@ -364,8 +366,8 @@ bool MtkWctScheme::FMD5MapBlocks(u16 rejected) {
 }
 
 mtk::Fmd5Partitions MtkWctScheme::CodePartitions() const {
-  return {m_PartStart,           m_PartSize,    m_PartAttr, m_PartMaxBlks, m_num_code_partitions,
-          SchemeForm().fmd5RotateBits, m_dev_blocks};
+  return {m_PartStart, m_PartSize, m_PartAttr, m_PartMaxBlks, m_num_code_partitions, SchemeForm().fmd5RotateBits,
+          m_dev_blocks};
 }
 
 std::string MtkWctScheme::MapFmd5Socket(int dut) {

@@ -135,9 +135,10 @@ TEST_F(MtkWctFmd5Test, MappingTablePagesRecordEachSocketsReplacements) {
     const fmd5::Socket m = Model(dut);
     for (u32 r = 0; r < regions.size(); ++r) {
       const u32 blk = regions[r].TableBlock();
-      for (u32 page = 0; page * Main() < regions[r].tableBytes; ++page)
-        EXPECT_EQ(Generated(dut, blk, page), WithHeaderSpare(fmd5::MappingTablePage(ImagePage(blk, page), kShape, m, r, regions[r], page)))
-            << r << " " << page;
+      for (u32 page = 0; page * Main() < regions[r].tableBytes; ++page) {
+        const std::vector<u8> expected = fmd5::MappingTablePage(ImagePage(blk, page), kShape, m, r, regions[r], page);
+        EXPECT_EQ(Generated(dut, blk, page), WithHeaderSpare(expected)) << r << " " << page;
+      }
       // Pages past the table are the image's.
       EXPECT_EQ(Generated(dut, blk, 3), ImagePage(blk, 3));
     }
