@@ -173,8 +173,11 @@ TEST_F(MtkWctFmd5Test, FotaRecordsAndBlockMapsGiveTableIndexesAndTheBootHeaderBl
 class MtkWctFmd5Schemes : public MtkWctFmd5Test, public ::testing::WithParamInterface<u32> {};
 
 TEST_P(MtkWctFmd5Schemes, EachPowerUpStartsFromEmptyRemapLists) {
+  ose::DebugOutputClear();
   BuildFmd5(GetParam());
   ASSERT_FALSE(PowerUp({BlockSet{}, {30}, {}, {}}));
+  // Only scheme 178 traces its steps.
+  EXPECT_EQ(Debug().find("BBMgr_MTK_WCT: FMD5MapBlocks\n") != std::string::npos, GetParam() == BBMgr_MTK_WCT::kId);
   // One bad block again, outside the FS: the first scan's entry must not come back.
   ASSERT_FALSE(PowerUp({BlockSet{}, {5}, {}, {}}));
   Program();
@@ -216,9 +219,12 @@ TEST_F(MtkWctFmd5Test, FormatOneTakesEachFsPartitionAsADiskAndCountsRegionsAcros
   Settings(1, {{1, 1}, {2, 1}, {3, 1}, {5, 1}, {10, 6, 0x04}, {16, 6}}, kNoFs);
   host.SetFeature("Ex-Header Block", 2 | 2u << 16);
   host.SetFeature("Ex-Header Addr", 0);
+  // Format 1 reads no FS physical start, so no region is checked against one.
+  host.SetFeature("FielSystem Start Physical Block", 100);
   const std::vector<fmd5::Code> code = {{1, 1}, {2, 1}, {3, 1}, {5, 1}};
   BuildFmd5(BBMgr_MTK_WCT::kId);
   ASSERT_FALSE(PowerUp(kBad));
+  EXPECT_TRUE(host.FailReports().empty());
   Program();
   for (int dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
