@@ -105,16 +105,19 @@ std::vector<mtk::Fmd5Disk> MtkWctScheme::Fmd5Disks() const {
 
 std::vector<u32> MtkWctScheme::Fmd5TableWords() const {
   const u32 count = ImageWords(m_MapTableOffset, 1)[0];
-  const u32 pb = m_mainarea_sz_bytes;
   std::vector<u32> table;
-  for (u32 j = 0; j < count; ++j) {
-    // The entries skip the spare areas of the pages they lie in.
-    const u64 mainByte = u64{m_MapTableOffset} + 4 + 4 * u64{j};
-    u8 word[4];
-    if (ImageBytes(mainByte + mainByte / pb * (PageBytes() - pb), word, 4) < 4) break;
-    table.push_back(hw::LoadLE32(word));
-  }
+  u32 entry = 0;
+  for (u32 j = 0; j < count && GetBlkDataInFile(j, entry); ++j) table.push_back(entry);
   return table;
+}
+
+bool MtkWctScheme::GetBlkDataInFile(u32 j, u32& entry) const {
+  const u32 pb = m_mainarea_sz_bytes;
+  const u64 mainByte = u64{m_MapTableOffset} + 4 + 4 * u64{j};
+  u8 word[4];
+  if (ImageBytes(mainByte + mainByte / pb * (PageBytes() - pb), word, 4) < 4) return false;
+  entry = hw::LoadLE32(word);
+  return true;
 }
 
 void MtkWctScheme::ClearRemapLists() {

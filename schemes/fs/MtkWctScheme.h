@@ -114,9 +114,11 @@ class MtkWctScheme : public BBMgr_Qualcomm {
   u32 ImageBytes(u64 offset, u8* into, u32 bytes) const;
   // count u32 values from the image; 0 where it ends.
   std::vector<u32> ImageWords(u32 offset, u32 count) const;
-  // The FMD5 FS map table: entry j at main-area byte "Map Table Offset" + 4 + 4j, up to the count at the
-  // offset or the image's end.
+  // The FMD5 FS map table, up to the count at "Map Table Offset" or the image's end.
   std::vector<u32> Fmd5TableWords() const;
+  // FMD5 table entry j: main-area byte "Map Table Offset" + 4 + 4j, the spare areas ahead of it passed over;
+  // false where the image ends.
+  bool GetBlkDataInFile(u32 j, u32& entry) const;
   std::vector<mtk::Fmd5Disk> Fmd5Disks() const;
   // FMD5: the regions of every disk from the image.
   void MakeFSData();
