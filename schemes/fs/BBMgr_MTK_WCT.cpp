@@ -11,7 +11,7 @@ constexpr char kSrcFile[] = "..\\BBMgr_MTK_WCT.cpp";
 constexpr u16 kUImageLine = 650;
 }  // namespace
 
-const MtkWctScheme::Form BBMgr_MTK_WCT::kForm = {kSrcFile, 457, 481, true, true, false, 0x01};
+const MtkWctScheme::Form BBMgr_MTK_WCT::kForm = {kSrcFile, 457, 481, true, true, false, 0x01, true, 0};
 
 BadBlockMgr* BBMgr_MTK_WCT::Construct(BB_SCHEME_PARAMS* params) {
   // Traced here: the class takes its base's constructors.

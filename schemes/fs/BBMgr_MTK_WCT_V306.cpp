@@ -9,14 +9,21 @@ namespace {
 constexpr char kSrcFile[] = "..\\BBMgr_MTK_WCT_V306.cpp";
 constexpr u16 kBImageLine = 652;
 constexpr u16 kUImageLine = 658;
-constexpr u32 kFormat1BlockMapBits = 0x01 | 0x40;
+constexpr u32 kAttrRotated = 0x40;  // FMD5: the first block goes last; format 1: also block maps
+constexpr u32 kFormat1BlockMapBits = 0x01 | kAttrRotated;
 constexpr u32 kSlotBImageAt = 8;
 }  // namespace
 
-const MtkWctScheme::Form BBMgr_MTK_WCT_V306::kForm = {kSrcFile, 466, 491, false, false, true, kFormat1BlockMapBits};
+const MtkWctScheme::Form BBMgr_MTK_WCT_V306::kForm = {kSrcFile, 466, 491, false, false, true, kFormat1BlockMapBits,
+                                                    false, kAttrRotated};
 
 BadBlockMgr* BBMgr_MTK_WCT_V306::Construct(BB_SCHEME_PARAMS* params) {
   return ConstructInPool<BBMgr_MTK_WCT_V306>(params);
+}
+
+void BBMgr_MTK_WCT_V306::NewDevicesNotify() {
+  MtkWctScheme::NewDevicesNotify();
+  ClearRemapLists();
 }
 
 void BBMgr_MTK_WCT_V306::CheckImageOrder() {

@@ -15,6 +15,13 @@ u32 BadList::CountIn(u32 first, u32 last) const {
   }));
 }
 
+bool BadList::Listed(u32 blk) const {
+  const BadBlockMgr::BadBlkTable* end = entries + count;
+  const auto* at = std::lower_bound(entries, end, blk,
+                                    [](const BadBlockMgr::BadBlkTable& e, u32 b) { return e.dwBlkNum < b; });
+  return at != end && at->dwBlkNum == blk;
+}
+
 u32 BadList::GoodBlock(u32 from, u32 k) const {
   u64 blk = u64{from} + k;
   for (u32 i = 0; i < count; ++i) {

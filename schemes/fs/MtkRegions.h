@@ -36,6 +36,7 @@ struct BadList {
   u32 count;
 
   u32 CountIn(u32 first, u32 last) const;
+  bool Listed(u32 blk) const;
   // The k-th good block (from 0) at or after `from`; kNoBlock when it lies beyond 32 bits.
   u32 GoodBlock(u32 from, u32 k) const;
 };

@@ -34,12 +34,17 @@ u32 LineColumnSectors(const PageShape& shape, const LineColumnLayout& layout, bo
 }
 }  // namespace
 
-void SetSpareAreaValues(u8* page, const PageShape& shape, bool header, u32 value) {
+void SetSpareAreaCodes(u8* page, const PageShape& shape, bool header) {
   const LineColumnLayout& layout = (shape.large ? kLarge : kSmall)[header ? 1 : 0];
   u8* spare = page + shape.mainBytes;
   for (u32 i = 0; i < LineColumnSectors(shape, layout, header); ++i) ecc::GetECCVal(page + kSectorBytes * i, spare + layout.codeAt[i]);
+}
+
+void SetSpareAreaValues(u8* page, const PageShape& shape, bool header, u32 value) {
+  SetSpareAreaCodes(page, shape, header);
+  u8* spare = page + shape.mainBytes;
   if (header)
-    hw::StoreLE32(spare + layout.valueAt, value);
+    hw::StoreLE32(spare + (shape.large ? kLarge : kSmall)[1].valueAt, value);
   else
     SpareChecksum(spare, shape.spareBytes);
 }

@@ -16,6 +16,8 @@ struct PageShape {
 // The line/column layout: the codes of the main area's sectors, on a header page the header value, on a code
 // page the checksum last.
 void SetSpareAreaValues(u8* page, const PageShape& shape, bool header, u32 value);
+// The codes of the line/column layout alone: a header page without a value.
+void SetSpareAreaCodes(u8* page, const PageShape& shape, bool header);
 // The layout of "ECC Version" 2: two codes per sector and, on a header page, a code of each group's first
 // eight spare bytes; no value, no checksum.
 void SetSpareAreaValues_Ver2(u8* page, const PageShape& shape, bool header);

@@ -62,10 +62,20 @@ void MtkWctScheme::Initialize() {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     if (!m_pPageBuf[dut]) m_pPageBuf[dut].reset(new u8[PageBytes()]);
     std::fill_n(m_pPageBuf[dut].get(), PageBytes(), u8{0xFF});
-    if (m_FS_Used && !m_BadBlksInRegion[dut]) m_BadBlksInRegion[dut].reset(new u32[m_fs.regions + 1]());
+    if (m_FS_Used && !Fmd5() && !m_BadBlksInRegion[dut]) m_BadBlksInRegion[dut].reset(new u32[m_fs.regions + 1]());
     if (Format() == 1 && !m_pExHeader[dut]) m_pExHeader[dut].reset(new u8[kExHeaderBytes]());
+    if (Fmd5() && !m_dwMapTableIdx[dut]) m_dwMapTableIdx[dut] = HostMemGet<u32>(m_dev_blocks);
+    if (Fmd5() && m_FS_Used && m_blk_bad_max > 0 && !m_pRemapList[dut])
+      m_pRemapList[dut] = HostMemGet<u8>(m_blk_bad_max * mtk::kRemapEntryBytes);
   }
-  if (m_FS_Used && Format() != 1) {
+  if (Fmd5()) {
+    m_fsTable = Fmd5TableWords();
+    // The partitions behind partition 0 take their blocks from the table.
+    if (m_num_code_partitions > 1 && m_fsTable.empty())
+      FailF(ALG_ERR_SETTING, SRC_POS, "The FS map table at Map Table Offset %u holds no entry.", m_MapTableOffset);
+    if (m_FS_Used) MakeFSData();
+    ClearRemapLists();
+  } else if (m_FS_Used && Format() != 1) {
     m_pattern_data.assign(PageBytes(), 0);
     u8* into = m_pattern_data.data();
     m_FlashProgAPI_p->ImageBufGet(m_MapTableOffset - PageBytes(), &into, PageBytes());
@@ -74,12 +84,52 @@ void MtkWctScheme::Initialize() {
   SelectBlocks();
 }
 
+void MtkWctScheme::MakeFSData() {
+  if (SchemeForm().traces) ose::dbgprintf("BBMgr_MTK_WCT: MakeFSData\n");
+  const mtk::ImageSource image = [this](u32 offset, u8* dst, u32 length) {
+    return m_FlashProgAPI_p->ImageBufGet(offset, &dst, length);
+  };
+  const mtk::Fmd5ImageShape shape{PageBytes() * m_pages_per_blk, m_dev_word_size, m_dev_blocks};
+  const std::string fault = mtk::ReadFmd5Regions(image, shape, Fmd5Disks(), m_regions);
+  if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
+  m_fs.regions = static_cast<u32>(m_regions.size());
+}
+
+std::vector<mtk::Fmd5Disk> MtkWctScheme::Fmd5Disks() const {
+  if (Format() != 1) return {{m_fs.start, m_fs.logicalBlocks}};
+  std::vector<mtk::Fmd5Disk> disks;
+  for (u32 i = m_num_code_partitions; i < m_num_code_partitions + m_num_fs_partitions; ++i)
+    disks.push_back({m_PartStart[i], m_PartSize[i]});
+  return disks;
+}
+
+std::vector<u32> MtkWctScheme::Fmd5TableWords() const {
+  const u32 count = ImageWords(m_MapTableOffset, 1)[0];
+  std::vector<u32> table;
+  u32 entry = 0;
+  for (u32 j = 0; j < count && GetBlkDataInFile(j, entry); ++j) table.push_back(entry);
+  return table;
+}
+
+bool MtkWctScheme::GetBlkDataInFile(u32 j, u32& entry) const {
+  const u32 pb = m_mainarea_sz_bytes;
+  const u64 mainByte = u64{m_MapTableOffset} + 4 + 4 * u64{j};
+  u8 word[4];
+  if (ImageBytes(mainByte + mainByte / pb * (PageBytes() - pb), word, 4) < 4) return false;
+  entry = hw::LoadLE32(word);
+  return true;
+}
+
+void MtkWctScheme::ClearRemapLists() {
+  for (const HostMem<u8>& list : m_pRemapList)
+    if (list) std::fill_n(list.Get(), m_blk_bad_max * mtk::kRemapEntryBytes, u8{0xFF});
+}
+
 void MtkWctScheme::ReadSettings() {
   m_FlashProgAPI_p->SFValueGet("FMD Version", &m_FMDVersion);
   m_FlashProgAPI_p->SFValueGet("ECC Version", &m_ECCVersion);
   m_FlashProgAPI_p->SFValueGet("Feature set", &m_Feature);
   m_FlashProgAPI_p->SFValueGet("Map Table Offset", &m_MapTableOffset);
-  if (m_FMDVersion == kFmd5) Fail(ALG_ERR_SETTING, SRC_POS, "FMD Version 0x0500 is not supported by this scheme.");
   if (Format() != 1) ReadFsSettings();
   u32 maxPartitions = 0;
   m_FlashProgAPI_p->SFValueGet("Max Partitions", &maxPartitions);
@@ -93,6 +143,7 @@ void MtkWctScheme::ReadSettings() {
     m_fs.start = m_dev_blocks;
   }
   ReadPartitions(maxPartitions);
+  m_num_fs_partitions = maxPartitions - m_num_code_partitions;
   m_dwHeaderBlocks = m_PartStart[0];
   if (Format() == 1) CheckImageOrder();
 }
@@ -152,15 +203,24 @@ void MtkWctScheme::CheckLayout() const {
   if (shape.mainBytes < mtk::kMinMainBytes || shape.spareBytes < spareNeeded)
     FailF(ALG_ERR_CONFIG, SRC_POS, "The MTK page layout needs a main area of %u bytes and a spare area of %u bytes.",
           mtk::kMinMainBytes, spareNeeded);
-  for (u32 i = 0; i < m_num_code_partitions; ++i) {
-    // Every code partition is placed and named on the generated pages.
-    if (m_PartStart[i] == kPartitionUnused)
-      FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u is counted as a code partition but its Start is 0xFFFFFFFF.", i);
-    if (u64{m_PartStart[i]} + m_PartSize[i] > m_dev_blocks)
-      FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u Size %u reaches past the device end.", i, m_PartSize[i]);
-  }
-  if (m_FS_Used && Format() != 1) CheckFsArea();
+  // Every code partition is placed and named on the generated pages; every FMD5 FS partition is a disk.
+  for (u32 i = 0; i < m_num_code_partitions; ++i) CheckPartitionPlace(i, "a code");
+  if (Fmd5() && Format() == 1)
+    for (u32 i = m_num_code_partitions; i < m_num_code_partitions + m_num_fs_partitions; ++i)
+      CheckPartitionPlace(i, "an FS");
+  if (m_FS_Used && Format() != 1 && !Fmd5()) CheckFsArea();
+  if (m_FS_Used && Format() != 1 && Fmd5() && u64{m_fs.start} + m_fs.logicalBlocks > m_dev_blocks)
+    FailF(ALG_ERR_SETTING, SRC_POS, "The FS area of %u blocks from block %u reaches past the device end.",
+          m_fs.logicalBlocks, m_fs.start);
   if (Format() == 1) CheckExHeader();
+}
+
+void MtkWctScheme::CheckPartitionPlace(u32 i, const char* kind) const {
+  if (m_PartStart[i] == kPartitionUnused)
+    FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u is counted as %s partition but its Start is 0xFFFFFFFF.", i,
+          kind);
+  if (u64{m_PartStart[i]} + m_PartSize[i] > m_dev_blocks)
+    FailF(ALG_ERR_SETTING, SRC_POS, "MTK Partition %u Size %u reaches past the device end.", i, m_PartSize[i]);
 }
 
 void MtkWctScheme::CheckFsArea() const {
@@ -176,14 +236,20 @@ void MtkWctScheme::CheckFsArea() const {
     Fail(ALG_ERR_SETTING, SRC_POS, "The FS regions reach past the device end.");
 }
 
+u32 MtkWctScheme::ImageBytes(u64 offset, u8* into, u32 bytes) const {
+  if (offset + bytes > u64{kNoBlock} + 1) return 0;
+  u8* dst = into;
+  const u32 got = m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(offset), &dst, bytes);
+  if (m_dev_word_size == 2)
+    for (u32 i = 0; i + 1 < bytes; i += 2) std::swap(into[i], into[i + 1]);
+  return got;
+}
+
 std::vector<u32> MtkWctScheme::ImageWords(u32 offset, u32 count) const {
   std::vector<u8> bytes(u64{count} * 4, 0);
   std::vector<u32> words(count);
   if (count == 0) return words;
-  u8* into = bytes.data();
-  m_FlashProgAPI_p->ImageBufGet(offset, &into, static_cast<u32>(bytes.size()));
-  if (m_dev_word_size == 2)
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  ImageBytes(offset, bytes.data(), static_cast<u32>(bytes.size()));
   for (u32 j = 0; j < count; ++j) words[j] = hw::LoadLE32(bytes.data() + 4 * j);
   return words;
 }
@@ -193,7 +259,8 @@ void MtkWctScheme::SelectBlocks() const {
   if (m_dwHeaderBlocks > 0)
     Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, m_dwHeaderBlocks - 1, 0, 0);
   if (commitEveryStep) m_FlashProgAPI_p->BlockEnableCommit();
-  if (m_FS_Used && Format() != 1) {
+  if (m_FS_Used && Fmd5()) SelectFmd5Regions();
+  if (m_FS_Used && Format() != 1 && !Fmd5()) {
     for (u32 r = 0; r < m_fs.regions; ++r) m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, m_fs.HeaderBlock(r), 1);
     if (commitEveryStep) m_FlashProgAPI_p->BlockEnableCommit();
     if (m_fs.TableBlock() < m_dev_blocks)
@@ -208,6 +275,16 @@ void MtkWctScheme::SelectBlocks() const {
     m_FlashProgAPI_p->BlockEnableCommit();
   }
   if (!commitEveryStep) m_FlashProgAPI_p->BlockEnableCommit();
+}
+
+void MtkWctScheme::SelectFmd5Regions() const {
+  for (const mtk::Fmd5Region& region : m_regions) {
+    if (region.leadBlocks > 0)
+      Selection::BlockRangeEnableSet(*this, BLOCK_OP_PROGRAM, region.TableBlock() - 1, region.first, 0);
+    if (SchemeForm().commitEveryStep) m_FlashProgAPI_p->BlockEnableCommit();
+    m_FlashProgAPI_p->BlockEnableSet(BLOCK_OP_PROGRAM, region.TableBlock(), 1);
+    m_FlashProgAPI_p->BlockEnableCommit();
+  }
 }
 
 u32 MtkWctScheme::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
@@ -230,7 +307,7 @@ bool MtkWctScheme::BadBlocksReadNotify() {
   if (SchemeForm().traces) ose::dbgprintf("BBMgr_MTK_WCT: BadBlocksReadNotify\n");
   u16 rejected = 0;
   if (CheckBadBlockCounts(rejected)) return true;
-  if (FMD4MapBlocks(rejected)) return true;
+  if (Fmd5() ? FMD5MapBlocks(rejected) : FMD4MapBlocks(rejected)) return true;
   if (Format() == 1) MakeExHeaderPage();
   return false;
 }
@@ -246,8 +323,11 @@ bool MtkWctScheme::CheckBadBlockCounts(u16& rejected) {
       rejected = static_cast<u16>(rejected | 1u << dut);
       continue;
     }
-    if (!m_FS_Used || Format() == 1 || m_fs.regions == 0) continue;
-    const u32 inFs = BadListOf(dut).CountIn(m_fs.RegionStart(0), m_fs.LastBlock());
+    // FMD5 regions hold any number of blocks: a map table larger than 244 a region leaves no allowance.
+    if (!m_FS_Used || Format() == 1 || m_fs.regions == 0 || m_fs.logicalBlocks > u64{mtk::kRegionUsable} * m_fs.regions)
+      continue;
+    const u64 last = u64{m_fs.physStart} + u64{mtk::kRegionBlocks} * m_fs.regions - 1;
+    const u32 inFs = BadListOf(dut).CountIn(m_fs.RegionStart(0), static_cast<u32>(std::min<u64>(last, kNoBlock)));
     if (inFs <= m_fs.Allowance()) continue;
     end |= SocketFailReport(dut, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
                             static_cast<int>(inFs), shown, static_cast<int>(m_fs.Allowance()));
@@ -272,6 +352,46 @@ bool MtkWctScheme::FMD4MapBlocks(u16 rejected) {
     if (m_FS_Used) end |= MapFsArea(dut, lastCode);
   }
   return end;
+}
+
+bool MtkWctScheme::FMD5MapBlocks(u16 rejected) {
+  if (SchemeForm().traces) ose::dbgprintf("BBMgr_MTK_WCT: FMD5MapBlocks\n");
+  if (SchemeForm().mapClearsRemapLists) ClearRemapLists();
+  bool end = false;
+  for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
+    std::fill_n(m_maps.Map(dut), m_dev_blocks, kNoBlock);
+    std::fill_n(m_dwMapTableIdx[dut].Get(), m_dev_blocks, kNoBlock);
+    if ((rejected & (1u << dut)) != 0) continue;
+    const std::string fault = MapFmd5Socket(dut);
+    if (!fault.empty()) end |= SocketFailReport(dut, "%s", fault.c_str());
+  }
+  return end;
+}
+
+mtk::Fmd5Partitions MtkWctScheme::CodePartitions() const {
+  return {m_PartStart, m_PartSize, m_PartAttr, m_PartMaxBlks, m_num_code_partitions, SchemeForm().fmd5RotateBits,
+          m_dev_blocks};
+}
+
+std::string MtkWctScheme::MapFmd5Socket(int dut) {
+  const int shown = static_cast<int>(ShownSocket(dut, SocketShown::Reversed));
+  const mtk::BadList bad = BadListOf(dut);
+  u32* map = m_maps.Map(dut);
+  std::string fault = mtk::MapFmd5Code(CodePartitions(), m_fsTable, bad, {map, m_dwMapTableIdx[dut].Get()}, shown);
+  if (!fault.empty() || !m_FS_Used) return fault;
+  mtk::Fmd5RegionMapper mapper(bad, map, m_pRemapList[dut].Get(), m_blk_bad_max);
+  for (u32 r = 0; r < m_regions.size(); ++r) {
+    const mtk::Fmd5Region& region = m_regions[r];
+    fault = mapper.MapData(region, r, shown);
+    if (!fault.empty()) return fault;
+    const u32 first = map[region.DataBlock(0)];
+    if (region.firstDisk && region.dataBlocks > 0 && m_fs.physStart > first)
+      return bbm::Format("FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_fs.physStart), shown,
+                         static_cast<int>(first));
+    fault = mapper.MapTable(region, shown);
+    if (!fault.empty()) return fault;
+  }
+  return {};
 }
 
 u32 MtkWctScheme::MapCodeArea(int dut) {
@@ -355,6 +475,7 @@ void MtkWctScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[MA
 MtkWctScheme::GeneratedPage MtkWctScheme::SelectPage(u32 blk, u32 page) const {
   if (blk == m_dwHeaderBlocks && page == 0) return {PageKind::BootHeader};
   if (blk < m_fs.start) return CodeAreaPage(blk, page);
+  if (Fmd5()) return MappingTablePage(blk, page);
   if (m_FS_Used && Format() != 1 && page == 0 && blk >= m_fs.HeaderBlock(0) && blk < m_fs.TableBlock())
     return {PageKind::RegionHeader, blk - m_fs.HeaderBlock(0)};
   return {};
@@ -392,6 +513,15 @@ MtkWctScheme::GeneratedPage MtkWctScheme::ExHeaderPage(u32 page) const {
   return {};
 }
 
+MtkWctScheme::GeneratedPage MtkWctScheme::MappingTablePage(u32 blk, u32 page) const {
+  for (u32 r = 0; r < m_regions.size(); ++r) {
+    if (m_regions[r].TableBlock() != blk) continue;
+    if (u64{page} * m_mainarea_sz_bytes < m_regions[r].mappingTableSize) return {PageKind::MappingTable, r, page};
+    return {};
+  }
+  return {};
+}
+
 MtkWctScheme::GeneratedPage MtkWctScheme::BlockMapPage(u32 blk, u32 page, u32 firstPartition) const {
   for (u32 p = firstPartition; p < m_num_code_partitions; ++p) {
     const u32 mapBits = Format() == 1 ? SchemeForm().format1BlockMapBits : kAttrBlockMap;
@@ -414,6 +544,7 @@ void MtkWctScheme::WriteFields(const GeneratedPage& gen, int dut, u8* page) cons
     case PageKind::FotaList: return WriteListPage(dut, page);
     case PageKind::BlockMap: return WriteBlockMap(gen, dut, page);
     case PageKind::RegionHeader: return WriteRegionHeader(gen, dut, page);
+    case PageKind::MappingTable: return WriteMappingTable(gen, dut, page);
     case PageKind::ExHeader:
       for (u32 r = gen.index; r < gen.index + gen.entries; ++r)
         if (!SchemeForm().patchExHeader || ExBlockByte(r)) page[gen.first + r - gen.index] = m_pExHeader[dut][r];
@@ -424,8 +555,9 @@ void MtkWctScheme::WriteFields(const GeneratedPage& gen, int dut, u8* page) cons
 
 void MtkWctScheme::WriteSpare(const GeneratedPage& gen, int dut, u8* page) const {
   if (gen.kind == PageKind::FotaHeader) return;
-  const bool header = gen.kind == PageKind::RegionHeader;
+  const bool header = gen.kind == PageKind::RegionHeader || gen.kind == PageKind::MappingTable;
   if (m_ECCVersion == 2) return mtk::SetSpareAreaValues_Ver2(page, Shape(), header);
+  if (gen.kind == PageKind::MappingTable) return mtk::SetSpareAreaCodes(page, Shape(), true);
   mtk::SetSpareAreaValues(page, Shape(), header, header ? m_BadBlksInRegion[dut][gen.index] + mtk::kHeaderValueBase : 0);
 }
 
@@ -449,7 +581,7 @@ void MtkWctScheme::WriteSpacePage(int dut, u8* page) const {
   mtk::FotaRecord records[mtk::kFotaRecords] = {};
   for (u32 k = list.first; k < list.limit; ++k)
     if (k != FotaSkipped())
-      records[k - list.first] = mtk::MakeFotaRecord(Phys(dut, m_PartStart[k]), LastPhys(dut, k), m_PartMaxBlks[k]);
+      records[k - list.first] = mtk::MakeFotaRecord(Value(dut, m_PartStart[k]), LastValue(dut, k), m_PartMaxBlks[k]);
   u8 slot[mtk::kFotaSlotBytes];
   std::memset(slot, 0xFF, sizeof slot);
   FillSpaceSlot(dut, slot);
@@ -457,8 +589,8 @@ void MtkWctScheme::WriteSpacePage(int dut, u8* page) const {
 }
 
 void MtkWctScheme::StoreFirstAndLast(int dut, u32 p, u8* at) const {
-  hw::StoreLE32(at, Phys(dut, m_PartStart[p]));
-  hw::StoreLE32(at + 4, LastPhys(dut, p));
+  hw::StoreLE32(at, Value(dut, m_PartStart[p]));
+  hw::StoreLE32(at + 4, LastValue(dut, p));
 }
 
 MtkWctScheme::FotaList MtkWctScheme::FotaPartitions(u32 first) const {
@@ -476,7 +608,7 @@ void MtkWctScheme::WriteListPage(int dut, u8* page) const {
     u8* record = page + kListRecordBytes * j;
     // Format 1 keeps record 0 empty.
     const bool written = k < list.limit && !(Format() == 1 && j == 0);
-    const u32 value = written ? Phys(dut, m_PartStart[k]) : 0;
+    const u32 value = written ? Value(dut, m_PartStart[k]) : 0;
     hw::StoreLE32(record + kListValueAt, value);
     if (written && (m_PartAttr[k] & kAttrListFirst) != 0) hw::StoreLE32(page + kListValueAt, value);
     if ((m_PartAttr[k] & kAttrBlockMap) != 0)
@@ -493,8 +625,8 @@ void MtkWctScheme::MakeExHeaderPage() {
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     u8* record = m_pExHeader[dut].get();
     GetExtBlkData(record);
-    for (u32 i = 0; i < kExBlocks && lo + u64{i} <= hi; ++i) hw::StoreLE32(record + kExBlocksAt + 4 * i, Phys(dut, u64{lo} + i));
-    hw::StoreLE32(record + kExLastAt, Phys(dut, hi));
+    for (u32 i = 0; i < kExBlocks && lo + u64{i} <= hi; ++i) hw::StoreLE32(record + kExBlocksAt + 4 * i, Value(dut, u64{lo} + i));
+    hw::StoreLE32(record + kExLastAt, Value(dut, hi));
   }
 }
 
@@ -522,7 +654,18 @@ bool MtkWctScheme::ExBlockByte(u32 r) const {
 
 void MtkWctScheme::WriteBlockMap(const GeneratedPage& gen, int dut, u8* page) const {
   const u64 first = u64{m_PartStart[gen.index]} + gen.first + 1;
-  for (u32 k = 0; k < gen.entries; ++k) hw::StoreLE32(page + 4 * k, Phys(dut, first + k));
+  for (u32 k = 0; k < gen.entries; ++k) hw::StoreLE32(page + 4 * k, Value(dut, first + k));
+}
+
+void MtkWctScheme::WriteMappingTable(const GeneratedPage& gen, int dut, u8* page) const {
+  const u32 entries = std::min<u32>(m_usBadBlkFound[dut], m_pRemapList[dut] ? m_blk_bad_max : 0);
+  mtk::WriteMappingTablePage(page, m_mainarea_sz_bytes, gen.first, gen.index, m_regions[gen.index].mappingTableSize,
+                             m_pRemapList[dut].Get(), entries);
+}
+
+u32 MtkWctScheme::Value(int dut, u64 logBlk) const {
+  if (!Fmd5()) return Phys(dut, logBlk);
+  return logBlk < m_dev_blocks ? m_dwMapTableIdx[dut][logBlk] : kNoBlock;
 }
 
 void MtkWctScheme::WriteRegionHeader(const GeneratedPage& gen, int dut, u8* page) const {

@@ -440,8 +440,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RegionsPastTheDevice",
                 [](sim::SimHost& h) { h.SetFeature("FielSystem Start Physical Block", 30); },
                 "The FS regions reach past the device end."},
-        Refusal{"Fmd5", [](sim::SimHost& h) { h.SetFeature("FMD Version", 0x0500); },
-                "FMD Version 0x0500 is not supported by this scheme."},
         Refusal{"UImageNotLast",
                 [](sim::SimHost& h) {
                   h.SetFeature("Feature set", 1);
