@@ -69,14 +69,7 @@ void ExpectCode(const std::vector<u8>& page, u32 at) {
 TEST(MX51Job, EachSocketHoldsItsUserAndBootAreasWithItsOwnBootAndBadBlockPages) {
   const nandjob::Job job = e2e::WithEditedImage(MX51Job(), "mx51_image.bin", PlaceBootFields);
   // The job runner's host lends its own work space, as the programmer's does.
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     for (u32 blk = 0; blk <= kLastUser; ++blk)
       for (u32 p = blk == kBadtBlock ? 1 : 0; p < kPages; ++p)
         ASSERT_EQ(device.ReadPageRaw(e2e::GoodBlock(bad, blk), p), ImagePage(image, blk, p)) << blk << "/" << p;
@@ -110,7 +103,7 @@ TEST(MX51Job, EachSocketHoldsItsUserAndBootAreasWithItsOwnBootAndBadBlockPages) 
     for (u32 k = kBootBlock; k < kBlocks; ++k) written.insert(BootPhys(bad, k));
     for (const auto& page : device.NonErasedPages())
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
-  }
+  });
 }
 
 }  // namespace

@@ -36,14 +36,7 @@ TEST(PantechJob, EachSocketHoldsItsDrivesAndItsOwnSystemBlock) {
   job.sockets[1].badBlocks = {1, 384};
   job.sockets[2].badBlocks = {200, 1025};
   job.sockets[3].badBlocks = {2, 385, 1024};
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     std::vector<u32> met[3];
     for (u32 d = 0; d < 3; ++d) {
       // Drive 2 maps every block up to the image's end; only its first ones are programmed.
@@ -62,7 +55,7 @@ TEST(PantechJob, EachSocketHoldsItsDrivesAndItsOwnSystemBlock) {
               pantech::ModelSystemBlock(met));
     // Nothing lands between the drives.
     EXPECT_EQ(device.ReadPageRaw(GoodBlockFrom(bad, 0, kDriveSize[0]), 0), std::vector<u8>(kPageBytes, 0xFF));
-  }
+  });
 }
 
 }  // namespace

@@ -91,6 +91,21 @@ inline nandjob::JobOutcome PowerUpFromDumps(const nandjob::Job& first, const std
   return outcome;
 }
 
+// Runs the job, which must succeed, then hands check(bad, device, image) each socket's bad blocks and device,
+// under the socket's number.
+template <class Check>
+void CheckEachSocket(const nandjob::Job& job, Check check) {
+  nandjob::JobSession session(job);
+  const nandjob::JobOutcome outcome = RunJob(session);
+  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
+  const std::vector<u8>& image = session.programmer().host().Image();
+  for (int dut = 0; dut < 4; ++dut) {
+    SCOPED_TRACE("DUT " + std::to_string(dut));
+    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
+    check(bad, *session.programmer().Device(dut), image);
+  }
+}
+
 // Page `page` of image block `block`, pages of pageBytes and blocks of pagesPerBlock pages.
 inline std::vector<u8> ImagePage(const std::vector<u8>& image, u32 pagesPerBlock, u32 pageBytes, u32 block,
                                  u32 page) {

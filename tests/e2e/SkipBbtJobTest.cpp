@@ -25,14 +25,7 @@ TEST(SkipBbtJob, EachSocketHoldsItsMapInBlock0AndTheImageOneGoodBlockHigher) {
   job.sockets[1].badBlocks = {1};
   job.sockets[2].badBlocks = {3, 4, 15};
   job.sockets[3].badBlocks = {8, 10};
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     for (u32 blk = 0; blk + 1 < kUsable; ++blk)
       for (u32 p = 0; p < kPages; ++p)
         ASSERT_EQ(device.ReadPageRaw(e2e::GoodBlock(bad, blk + 1), p),
@@ -44,7 +37,7 @@ TEST(SkipBbtJob, EachSocketHoldsItsMapInBlock0AndTheImageOneGoodBlockHigher) {
     for (u32 k = 1; k < kUsable; ++k) EXPECT_EQ(hw::LoadBE16(map.data() + 2 * k), e2e::GoodBlock(bad, k)) << k;
     for (u32 at = 2 * kUsable; at < kPageBytes; ++at) ASSERT_EQ(map[at], 0xFF) << "byte " << at;
     EXPECT_EQ(device.ReadPageRaw(0, 1), std::vector<u8>(kPageBytes, 0xFF));
-  }
+  });
 }
 
 }  // namespace

@@ -26,14 +26,7 @@ TEST(SkipHccEffsJob, EachSocketHoldsTheImageOnItsGoodBlocksAndItsOwnListPage) {
   job.sockets[1].badBlocks = {1};
   job.sockets[2].badBlocks = {4, 5, 15};
   job.sockets[3].badBlocks = {9, 12};
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     for (u32 blk = 0; blk < kImageBlocks; ++blk)
       for (u32 p = 0; p < kPages; ++p) {
         if (blk == 0 && p == kPages - 1) continue;
@@ -54,7 +47,7 @@ TEST(SkipHccEffsJob, EachSocketHoldsTheImageOnItsGoodBlocksAndItsOwnListPage) {
     EXPECT_EQ(hw::LoadLE32(list.data() + 2052), listpage::HccSpareCode(list.data(), 2048));
     EXPECT_EQ(hw::LoadBE32(list.data() + 2056), 0x53749878u);
     for (at = 2060; at < kPageBytes; ++at) ASSERT_EQ(list[at], 0xFF) << "byte " << at;
-  }
+  });
 }
 
 }  // namespace

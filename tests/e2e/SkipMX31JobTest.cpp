@@ -53,14 +53,7 @@ u32 TopGood(const std::set<u32>& bad, u32 n) {
 
 TEST(SkipMX31Job, EachSocketHoldsItsImageAreaAndItsOwnWorkspaceOnItsTopFourGoodBlocks) {
   const nandjob::Job job = e2e::WithEditedImage(MX31Job(), "mx31_image.bin", PlaceWorkspace);
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     std::set<u32> written;
     for (u32 blk = 0; blk < kFirstReserve; ++blk) {
       written.insert(e2e::GoodBlock(bad, blk));
@@ -93,7 +86,7 @@ TEST(SkipMX31Job, EachSocketHoldsItsImageAreaAndItsOwnWorkspaceOnItsTopFourGoodB
     }
     for (const auto& page : device.NonErasedPages())
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
-  }
+  });
 }
 
 }  // namespace

@@ -26,14 +26,7 @@ TEST(SkipPalmOneJob, EachSocketHoldsTheImageOnItsGoodBlocksAndItsOwnListPage) {
   job.sockets[1].badBlocks = {1};
   job.sockets[2].badBlocks = {2, 3};
   job.sockets[3].badBlocks = {5, 7};
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     for (u32 blk = 0; blk < kImageBlocks; ++blk)
       for (u32 p = 0; p < kPages; ++p) {
         if (blk == 0 && p == BBMgr_Skip_PalmOne::kListPage) continue;
@@ -52,7 +45,7 @@ TEST(SkipPalmOneJob, EachSocketHoldsTheImageOnItsGoodBlocksAndItsOwnListPage) {
     for (at += 4; at < 512; ++at) ASSERT_EQ(list[at], 0xFF) << "byte " << at;
     EXPECT_EQ(hw::LoadLE32(list.data() + 512), listpage::Mpeg2Crc(list.data(), 508));
     for (at = 516; at < kPageBytes; ++at) ASSERT_EQ(list[at], 0xFF) << "byte " << at;
-  }
+  });
 }
 
 }  // namespace

@@ -60,14 +60,7 @@ class TablePageSkipJob : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(TablePageSkipJob, EachSocketHoldsItsTableOnItsFirstGoodBlockAndTheImageAboveIt) {
   const ModeCase& mode = GetParam();
   const nandjob::Job job = ModeJob(mode);
-  nandjob::JobSession session(job);
-  const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const std::vector<u8>& image = session.programmer().host().Image();
-  for (int dut = 0; dut < 4; ++dut) {
-    SCOPED_TRACE("DUT " + std::to_string(dut));
-    const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());
-    sim::NandPackage& device = *session.programmer().Device(dut);
+  e2e::CheckEachSocket(job, [&](const std::set<u32>& bad, sim::NandPackage& device, const std::vector<u8>& image) {
     std::set<u32> written = {e2e::GoodBlock(bad, 0)};
     for (u32 p = 0; p < kPages; ++p) ExpectTablePage(device.ReadPageRaw(e2e::GoodBlock(bad, 0), p), mode, bad);
     for (u32 blk = 0; blk < mode.tableBlock; ++blk) {
@@ -79,7 +72,7 @@ TEST_P(TablePageSkipJob, EachSocketHoldsItsTableOnItsFirstGoodBlockAndTheImageAb
     }
     for (const auto& page : device.NonErasedPages())
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
-  }
+  });
 }
 
 // An image over every block the scheme programs gives its last block to the table, with 12 image blocks
