@@ -2,6 +2,9 @@
 // What every end-to-end job checks, whatever its test looks at afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "JobFile.h"
 #include "JobRunner.h"
 
@@ -14,6 +17,11 @@ inline nandjob::JobOutcome RunJob(nandjob::JobSession& session) {
     EXPECT_EQ(socket.violationCount, 0u) << "socket " << 4 - socket.dut << ": "
                                          << (socket.violations.empty() ? "" : socket.violations.front());
   return outcome;
+}
+
+// Whether the job's event log holds the line, whole.
+inline bool Logged(const nandjob::JobOutcome& outcome, const std::string& line) {
+  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
 }
 
 // The small 16-bit device the partition jobs run on: 64 blocks of 8 pages of 512 + 16 bytes, up to 8 bad

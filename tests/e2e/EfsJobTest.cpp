@@ -62,16 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Schemes, EfsSchemeJob,
                          ::testing::Values(BBMgr_QualcommEFS::kId, BBMgr_Qualcomm6280EFS::kId,
                                            BBMgr_QualcommSkipEFS::kId));
 
-bool Logged(const nandjob::JobOutcome& outcome, const std::string& line) {
-  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-}
-
 TEST(EfsFailureJob, ASocketWithABadFsStartBlockFailsAndTheOthersAreProgrammed) {
   nandjob::Job job = EfsJob(BBMgr_QualcommEFS::kId);
   job.sockets[1].badBlocks = {3, kDevStart};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_TRUE(Logged(outcome, "Device FS Start block is bad on DUT 3.")) << nandjob::SummaryText(outcome);
+  EXPECT_TRUE(e2e::Logged(outcome, "Device FS Start block is bad on DUT 3.")) << nandjob::SummaryText(outcome);
   ASSERT_FALSE(outcome.sockets[1].failures.empty());
   EXPECT_EQ(outcome.sockets[1].failures.front().op, AlgorithmTypes::DEV_OP_DEVICE);
   for (int dut : {0, 2, 3}) {

@@ -56,8 +56,7 @@ TEST(FileSystemStyleJob, EachSocketHoldsTheImageInPlaceWithItsReplacementsAndIts
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "m_usRBAStartNo=56, m_usRBABlkAmount=8"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "m_usRBAStartNo=56, m_usRBABlkAmount=8"));
   const std::vector<u8>& image = session.programmer().host().Image();
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());

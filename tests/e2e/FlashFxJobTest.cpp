@@ -160,7 +160,7 @@ TEST(FlashFxJobEvents, TheReservedBadBlocksAreLogged) {
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
   for (const char* line : {"RBA area bad blocks - Skt:2 Index:1", "RBA area bad blocks - Skt:3 Index:3"})
-    EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line), outcome.eventLog.end()) << line;
+    EXPECT_TRUE(e2e::Logged(outcome, line)) << line;
 }
 
 // The boot chain: image 1 in blocks 0-2 and image 2 in 4-6, one padding block each, the file system from 8;

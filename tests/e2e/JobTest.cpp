@@ -83,7 +83,7 @@ TEST(Job, FourSocketsWithDifferentBadBlocksGetTheSkipLayout) {
   // The operator sees each socket's bad blocks, sockets numbered as on the programmer.
   for (const char* line : {"Skt4 bad blocks= < 0>", "Skt3 bad blocks= < 2> 1, 4,", "Skt2 bad blocks= < 3> 2, 5, 6,",
                            "Skt1 bad blocks= < 0>"})
-    EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line), outcome.eventLog.end()) << line;
+    EXPECT_TRUE(e2e::Logged(outcome, line)) << line;
 }
 
 TEST(Job, ATwoDiePackageGetsTheSkipLayoutAcrossItsDies) {
@@ -329,10 +329,6 @@ Job DieJob(u32 dies, const std::string& sockets, const std::string& operations, 
       "die job");
 }
 
-bool Logged(const JobOutcome& outcome, const std::string& line) {
-  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-}
-
 struct LoneFailureCase {
   const char* name;
   const char* fault;
@@ -367,7 +363,7 @@ TEST_P(LoneDieFailure, TakesOutOnlyTheFailingSocket) {
   EXPECT_EQ(Failures(outcome, 1).front().address, 31u << 12 | 2);
   EXPECT_TRUE(Failures(outcome, 0).empty());
   ExpectSkipLayout(session, job, 0);
-  EXPECT_TRUE(Logged(outcome, "Skt4 bad blocks= < 1> 5,"));
+  EXPECT_TRUE(e2e::Logged(outcome, "Skt4 bad blocks= < 1> 5,"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LoneDieFailure,

@@ -113,12 +113,9 @@ TEST(MixedStyleJob, EachPartitionLiesByItsStyleAndTheMapPagesListEachSocketsBadB
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
   for (const std::string& line : outcome.eventLog) EXPECT_LE(line.size(), 85u) << line;
-  const auto logged = [&outcome](const std::string& line) {
-    return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-  };
-  EXPECT_TRUE(logged("Partition#3: start = 0x30, end = 0x3F, length = 0x10,"));
-  EXPECT_TRUE(logged(" (datafile start = #48) style = 0x3, maxBB = #14 [IN BLOCK]\n"));
-  EXPECT_TRUE(logged("BB Mark Location = #1, m_bbmarkmask = 0xFF00\n"));
+  EXPECT_TRUE(e2e::Logged(outcome, "Partition#3: start = 0x30, end = 0x3F, length = 0x10,"));
+  EXPECT_TRUE(e2e::Logged(outcome, " (datafile start = #48) style = 0x3, maxBB = #14 [IN BLOCK]\n"));
+  EXPECT_TRUE(e2e::Logged(outcome, "BB Mark Location = #1, m_bbmarkmask = 0xFF00\n"));
 }
 
 TEST(MixedStyleJob, TheNextPowerUpTakesTheBadBlocksFromTheMapPagesInsteadOfTheMarks) {

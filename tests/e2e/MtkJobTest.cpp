@@ -179,9 +179,7 @@ TEST_P(MtkFileTransJob, ASocketWhoseBadBlocksPushItsCodeOntoTheFsStartIsTakenOut
   job.sockets[3].badBlocks = {1, 4, 8};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Found too many bad blocks in code area: 3, on DUT1, max allowed is 2 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks in code area: 3, on DUT1, max allowed is 2 \n"));
   ASSERT_FALSE(outcome.sockets[3].failures.empty());
   for (const auto& page : session.programmer().Device(3)->NonErasedPages())
     EXPECT_LT(page.block, kFsStart) << "the rejected socket wrote block " << page.block;
@@ -203,9 +201,7 @@ TEST(MtkFsAreaJob, ASocketWithMoreBadBlocksInTheFsAreaThanItSparesIsTakenOutAndT
   for (u32 b = 20; b < 20 + 239; ++b) job.sockets[1].badBlocks.push_back(b);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Found too many bad blocks in FS area: 239, on DUT3, max allowed is 238 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks in FS area: 239, on DUT3, max allowed is 238 \n"));
   ASSERT_FALSE(outcome.sockets[1].failures.empty());
   EXPECT_TRUE(outcome.sockets[0].failures.empty());
   for (const auto& page : session.programmer().Device(1)->NonErasedPages())

@@ -105,8 +105,7 @@ TEST(MtkV310Job, ASocketShortOfATagsBlocksIsTakenOutAndTheOthersAreProgrammed) {
   job.sockets[1].badBlocks = {20, 24, 25};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "Not enough blocks on SKT 3 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Not enough blocks on SKT 3 \n"));
   EXPECT_FALSE(outcome.sockets[1].failures.empty());
   for (const auto& page : session.programmer().Device(1)->NonErasedPages()) {
     EXPECT_TRUE(page.block == 20 || page.block == 24 || page.block == 25) << "the rejected socket wrote " << page.block;

@@ -237,9 +237,7 @@ TEST(MtkWctFsJob, ASocketWithMoreBadBlocksInTheRegionThanItSparesIsTakenOutAndTh
   for (u32 b = 20; b < 20 + 239; ++b) job.sockets[2].badBlocks.push_back(b);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Found too many bad blocks in FS area: 239, on DUT2, max allowed is 238 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks in FS area: 239, on DUT2, max allowed is 238 \n"));
   ASSERT_FALSE(outcome.sockets[2].failures.empty());
   for (int dut : {0, 1, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
   EXPECT_TRUE(session.programmer().Device(2)->NonErasedPages().empty() ||
@@ -411,9 +409,7 @@ TEST(MtkWctFmd5FailJob, ASocketWhoseGroupRunsOutIsTakenOutAndTheOthersAreProgram
     job.sockets[1].badBlocks = {31, 33, 35};
     nandjob::JobSession session(job);
     const nandjob::JobOutcome outcome = e2e::RunJob(session);
-    EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                        "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"),
-              outcome.eventLog.end());
+    EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"));
     ASSERT_FALSE(outcome.sockets[1].failures.empty());
     for (int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
     // The taken-out socket holds no more than its bad blocks' marks.

@@ -91,10 +91,7 @@ TEST(NfcImageTableJob, TheDataLieOnGoodBlocksAndEachTableListsItsSocketsBadBlock
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
-  const auto logged = [&outcome](const std::string& line) {
-    return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-  };
-  EXPECT_TRUE(logged("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # 31 "));
+  EXPECT_TRUE(e2e::Logged(outcome, "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # 31 "));
 }
 
 TEST(NfcImageTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {
@@ -118,9 +115,7 @@ TEST(NfcImageTableJob, ASocketWhoseLastBlockIsBadFailsAndTheOthersAreProgrammed)
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_FALSE(outcome.sockets[1].failures.empty());
   for (const int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << "DUT " << dut;
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Not enough blocks in partition 1 on DUT3 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Not enough blocks in partition 1 on DUT3 \n"));
 }
 
 struct JobRefusal {

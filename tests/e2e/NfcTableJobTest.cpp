@@ -128,12 +128,9 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
       EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
-  const auto logged = [&outcome](const std::string& line) {
-    return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-  };
-  EXPECT_TRUE(logged("Mapped socket: 3  BB/PP-table blocks to: 30 "));
-  EXPECT_TRUE(logged("  3 0    0   19   16    1"));
-  EXPECT_TRUE(logged("SKT:3, Blocks mapped 31 --> 30"));
+  EXPECT_TRUE(e2e::Logged(outcome, "Mapped socket: 3  BB/PP-table blocks to: 30 "));
+  EXPECT_TRUE(e2e::Logged(outcome, "  3 0    0   19   16    1"));
+  EXPECT_TRUE(e2e::Logged(outcome, "SKT:3, Blocks mapped 31 --> 30"));
 }
 
 TEST_P(NfcTableJob, TheNextPowerUpTakesTheBadBlocksFromTheStoredTablesInsteadOfTheMarks) {

@@ -238,8 +238,7 @@ TEST(UbootPartitionJob, EachSocketHoldsThePartitionsAndATableOfTheBadBlocksItsDe
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "BBM Use BBMARK_PAGECHECK BB mark style"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "BBM Use BBMARK_PAGECHECK BB mark style"));
   for (int dut = 0; dut < 4; ++dut) {
     const std::string what = "DUT " + std::to_string(dut);
     EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks) << what;
@@ -255,9 +254,7 @@ TEST(UbootPartitionJob, ABadBlockInTheTableAreaFailsItsSocket) {
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_FALSE(outcome.Succeeded());
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Device failed due to bad block in table area: skt:1 blkNum:61"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Device failed due to bad block in table area: skt:1 blkNum:61"));
   ASSERT_FALSE(outcome.sockets[1].failures.empty());
   EXPECT_TRUE(outcome.sockets[0].failures.empty());
   ExpectPartitionLayout(session, job, 0, {62, 63});

@@ -75,7 +75,7 @@ void SetBadBlocks(nandjob::Job& job, const std::vector<std::vector<u32>>& bad) {
 void ExpectOnlyTakenOut(nandjob::JobSession& session, const nandjob::Job& job, int out, const std::string& reason) {
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   for (const auto& operation : outcome.operations) EXPECT_FALSE(operation.error) << operation.errorText;
-  EXPECT_TRUE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), reason) != outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, reason));
   for (int dut = 0; dut < 4; ++dut) EXPECT_EQ(outcome.sockets[dut].failures.empty(), dut != out) << "DUT " << dut;
   const std::set<u32> bad(job.sockets[out].badBlocks.begin(), job.sockets[out].badBlocks.end());
   for (const auto& page : session.programmer().Device(out)->NonErasedPages())

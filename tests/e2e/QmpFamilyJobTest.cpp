@@ -126,11 +126,8 @@ TEST(NumberedQmpJobFailures, ABadBlockUnderTheOneToOnePartitionOrBlockSevenFails
   EXPECT_FALSE(outcome.sockets[2].failures.empty());
   EXPECT_TRUE(outcome.sockets[0].failures.empty()) << nandjob::SummaryText(outcome);
   EXPECT_TRUE(outcome.sockets[3].failures.empty()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Bad block under the data of partition 0 on DUT3 \n"),
-            outcome.eventLog.end());
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "Block#7 is bad on DUT2 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Bad block under the data of partition 0 on DUT3 \n"));
+  EXPECT_TRUE(e2e::Logged(outcome, "Block#7 is bad on DUT2 \n"));
   for (int dut : {1, 2}) ExpectLayout(session, dut, {}, BadOf(job, dut));
   for (int dut : {0, 3}) ExpectLayout(session, dut, NumberedLayout(BadOf(job, dut)), BadOf(job, dut));
 }
@@ -192,7 +189,7 @@ TEST_P(MainAreaMarkJob, ThePageCheckScanFindsTheMarksAndThePartitionsSkipThem) {
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), GetParam().pagesLine), outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, GetParam().pagesLine));
   for (int dut = 0; dut < 4; ++dut) {
     EXPECT_EQ(outcome.sockets[dut].badBlocks, job.sockets[dut].badBlocks) << "DUT " << dut;
     ExpectLayout(session, dut, PartitionLayout(parts, 0, BadOf(job, dut)), BadOf(job, dut));

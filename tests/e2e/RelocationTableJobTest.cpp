@@ -185,9 +185,7 @@ TEST(RelocationTableRefusal, ASocketWithMoreBadBlocksThanThePoolIsFailedAndTheOt
   job.sockets[2].badBlocks = {2, 3, 4, 5, 6, 7, 8, 9, 10};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "Found too many bad blocks: 9, on DUT2, max allowed is 8 \n"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks: 9, on DUT2, max allowed is 8 \n"));
   EXPECT_FALSE(outcome.sockets[2].failures.empty());
   for (int dut : {0, 1, 3}) {
     EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;

@@ -127,8 +127,7 @@ TEST_P(Voicemate2Job, EachSocketHoldsItsAreasItsManagementPageAndItsTables) {
       EXPECT_TRUE(expected.count({page.block, page.page}) != 0 || bad.count(page.block) != 0)
           << "block " << page.block << " page " << page.page << " was written";
   }
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), BadBlockLine(3, c.bad[1])),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, BadBlockLine(3, c.bad[1])));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,9 +166,7 @@ TEST(Voicemate2RefusalJob, ASocketWhosePageCannotListItsBadBlocksIsTakenOutAndTh
   const nandjob::Job job = JobOf(c);
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(),
-                      "65 bad blocks on Skt2, the management page holds 64"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "65 bad blocks on Skt2, the management page holds 64"));
   ASSERT_FALSE(outcome.sockets[2].failures.empty());
   for (const auto& page : session.programmer().Device(2)->NonErasedPages())
     EXPECT_TRUE(page.block >= 1000 && page.block <= 1064) << "the refused socket wrote block " << page.block;

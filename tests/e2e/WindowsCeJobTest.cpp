@@ -102,8 +102,7 @@ TEST(WindowsCeJob, ASocketOverTheLimitIsTakenOutWithItsReason) {
   job.sockets[1].badBlocks = {248, 249, 250, 251, 252, 253, 254, 255};
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "Number of bad blocks exceeds maximum on dut3"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Number of bad blocks exceeds maximum on dut3"));
   ASSERT_FALSE(outcome.sockets[1].failures.empty());
   for (int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
   EXPECT_TRUE(session.programmer().Device(1)->NonErasedPages().size() <= 8 * kShape.pagesPerBlock);

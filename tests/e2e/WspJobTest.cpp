@@ -72,8 +72,7 @@ TEST(WspJob, EachSocketHoldsTheImageInPlaceWithItsReplacementsAndItsTablesInItsH
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "Bad blocking scheme = WSP NAND Training"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "Bad blocking scheme = WSP NAND Training"));
   const std::vector<u8>& image = session.programmer().host().Image();
   for (int dut = 0; dut < MAX_SOCKET_NUM; ++dut) {
     const std::set<u32> bad(job.sockets[dut].badBlocks.begin(), job.sockets[dut].badBlocks.end());

@@ -40,10 +40,6 @@ struct JobCase {
   bool wordOrderOption;
 };
 
-bool Logged(const nandjob::JobOutcome& outcome, const std::string& line) {
-  return std::find(outcome.eventLog.begin(), outcome.eventLog.end(), line) != outcome.eventLog.end();
-}
-
 nandjob::Job GbbmJob(const JobCase& c) {
   nandjob::Job job = nandjob::DefaultJob();
   job.device.busWidth = c.g.busWidth;
@@ -110,9 +106,8 @@ TEST_P(XsrJob, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const auto logged = [&outcome](const std::string& line) { return Logged(outcome, line); };
-  EXPECT_TRUE(logged("m_usRBAStartNo=61, m_usRBABlkAmount=3"));
-  EXPECT_TRUE(logged("m_UnlockedAreaStartBlk=20"));
+  EXPECT_TRUE(e2e::Logged(outcome, "m_usRBAStartNo=61, m_usRBABlkAmount=3"));
+  EXPECT_TRUE(e2e::Logged(outcome, "m_UnlockedAreaStartBlk=20"));
   for (int dut = 0; dut < 4; ++dut) {
     SCOPED_TRACE(dut);
     const sim::NandPackage& device = *session.programmer().Device(dut);
@@ -148,8 +143,7 @@ TEST(XsrJobRefusal, ASocketWithABadBlockTheReservedAreaCannotReplaceIsTakenOut) 
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   EXPECT_FALSE(outcome.sockets[1].failures.empty());
-  EXPECT_NE(std::find(outcome.eventLog.begin(), outcome.eventLog.end(), "To many bad blocks on Skt3, need:2 blocks"),
-            outcome.eventLog.end());
+  EXPECT_TRUE(e2e::Logged(outcome, "To many bad blocks on Skt3, need:2 blocks"));
   for (int dut : {0, 2, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
 }
 
@@ -264,10 +258,9 @@ TEST_P(XsrPiaJob, EachSocketHoldsTheImageAndTheModelsStructureBlocks) {
   nandjob::JobSession session(job);
   const nandjob::JobOutcome outcome = e2e::RunJob(session);
   ASSERT_TRUE(outcome.Succeeded()) << nandjob::SummaryText(outcome);
-  const auto logged = [&outcome](const std::string& line) { return Logged(outcome, line); };
-  EXPECT_TRUE(logged("Partition info number is 2 \n"));
-  EXPECT_TRUE(logged(Adi() ? "m_usRBAStartNo=56, m_usRBABlkAmount=8 m_dwBootLoaderBlks = 4"
-                           : "m_usRBAStartNo=56, m_usRBABlkAmount=8"));
+  EXPECT_TRUE(e2e::Logged(outcome, "Partition info number is 2 \n"));
+  EXPECT_TRUE(e2e::Logged(outcome, Adi() ? "m_usRBAStartNo=56, m_usRBABlkAmount=8 m_dwBootLoaderBlks = 4"
+                                         : "m_usRBAStartNo=56, m_usRBABlkAmount=8"));
   for (const auto& socket : outcome.sockets) EXPECT_TRUE(socket.failures.empty()) << socket.dut;
   const Geometry& g = c.g;
   const Bytes& image = session.programmer().host().Image();
