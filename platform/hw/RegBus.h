@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Types.h"
+#include "hw/ByteOrder.h"
 
 namespace hw {
 
@@ -12,6 +13,72 @@ namespace hw {
 class BusFault : public std::runtime_error {
  public:
   explicit BusFault(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Bulk data moves through a few addresses: a gang data port and the compare port beside it, and block RAMs.
+// A bus may open a window on them that the inline accessors below serve with no virtual call; the bus keeps
+// every other part of the access (what the sockets see, device time) to itself. A closed window (the
+// default) serves nothing.
+struct FastWindow {
+  // The gang data port: reads return the sockets whose word differs from the compare register on the
+  // compared lines, for words every held socket reads alike; writes are held for the sockets.
+  u32 dataPort = 0;
+  u32 comparePort = 0;  // served only while reads are
+  u32* compareCell = nullptr;
+  const u16* readNext = nullptr;
+  const u16* readEnd = nullptr;
+  u16* writeNext = nullptr;
+  u16* writeEnd = nullptr;
+  u16 care = 0;
+  u16 duts = 0;
+  // RAMs of big-endian 32-bit words.
+  struct Ram {
+    u8* bytes = nullptr;
+    u32 base = 0, size = 0;
+  };
+  Ram ram[2];
+  // Served accesses the cursors do not show. Counters of their own: one shared count would chain every
+  // access of a data loop on the one before.
+  u64 compareWrites = 0;
+  u64 ramAccesses = 0;
+
+  bool Read16(u32 addr, u16& value) {
+    if (addr != dataPort || !(readNext < readEnd)) return false;
+    value = ((*readNext++ ^ *compareCell) & care) != 0 ? duts : 0;
+    return true;
+  }
+  bool Write16(u32 addr, u16 value) {
+    if (addr == dataPort && writeNext < writeEnd) {
+      *writeNext++ = value;
+    } else if (addr == comparePort && readNext < readEnd) {
+      *compareCell = value;
+      ++compareWrites;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  u8* RamAt(u32 addr) {
+    for (const Ram& r : ram) {
+      const u32 offset = addr - r.base;
+      if (offset < r.size && (offset & 3) == 0) return r.bytes + offset;
+    }
+    return nullptr;
+  }
+  bool Read32(u32 addr, u32& value) {
+    const u8* at = RamAt(addr);
+    if (at == nullptr) return false;
+    ++ramAccesses;
+    value = LoadBE32(at);
+    return true;
+  }
+  bool Write32(u32 addr, u32 value) {
+    u8* at = RamAt(addr);
+    if (at == nullptr) return false;
+    ++ramAccesses;
+    StoreBE32(at, value);
+    return true;
+  }
 };
 
 class RegBus {
@@ -25,6 +92,11 @@ class RegBus {
   virtual u32 ReadSpr(u32 spr) = 0;
   // Seen by the board so it can model time passing in busy loops.
   virtual void OnSpin(u32 rounds) { (void)rounds; }
+  FastWindow& Window() { return m_window; }
+  const FastWindow& Window() const { return m_window; }
+
+ private:
+  FastWindow m_window;
 };
 
 void InstallBus(RegBus* bus);  // nullptr uninstalls
@@ -57,8 +129,15 @@ class Reg16 {
   explicit Reg16(u32 addr) : m_addr(addr) {}
   u32 Addr() const { return m_addr; }
   bool IsNull() const { return m_addr == 0; }
-  u16 Get() const { return Bus().Read16(m_addr); }
-  void Set(u16 v) const { Bus().Write16(m_addr, v); }
+  u16 Get() const {
+    RegBus& bus = Bus();
+    u16 value;
+    return bus.Window().Read16(m_addr, value) ? value : bus.Read16(m_addr);
+  }
+  void Set(u16 v) const {
+    RegBus& bus = Bus();
+    if (!bus.Window().Write16(m_addr, v)) bus.Write16(m_addr, v);
+  }
   void SetBits(u16 bits) const { Set(static_cast<u16>(Get() | bits)); }
   void ClrBits(u16 bits) const { Set(static_cast<u16>(Get() & ~bits)); }
 
@@ -88,8 +167,15 @@ class Mem32 {
   explicit Mem32(u32 base) : m_base(base) {}
   u32 Addr() const { return m_base; }
   bool IsNull() const { return m_base == 0; }
-  u32 Get(u32 index) const { return Bus().Read32(m_base + 4 * index); }
-  void Set(u32 index, u32 v) const { Bus().Write32(m_base + 4 * index, v); }
+  u32 Get(u32 index) const {
+    RegBus& bus = Bus();
+    u32 value;
+    return bus.Window().Read32(m_base + 4 * index, value) ? value : bus.Read32(m_base + 4 * index);
+  }
+  void Set(u32 index, u32 v) const {
+    RegBus& bus = Bus();
+    if (!bus.Window().Write32(m_base + 4 * index, v)) bus.Write32(m_base + 4 * index, v);
+  }
 
  private:
   u32 m_base = 0;
