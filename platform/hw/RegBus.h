@@ -15,10 +15,10 @@ class BusFault : public std::runtime_error {
   explicit BusFault(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Bulk data moves through a few addresses: a gang data port and the compare port beside it, and block RAMs.
-// A bus may open a window on them that the inline accessors below serve with no virtual call; the bus keeps
-// every other part of the access (what the sockets see, device time) to itself. A closed window (the
-// default) serves nothing.
+// Bulk data moves through a few addresses: a gang data port and the compare port beside it, and block RAMs;
+// and between the runs, plain registers set and read around every command. A bus may open a window on them
+// that the inline accessors below serve with no virtual call; the bus keeps every other part of the access
+// (what the sockets see, device time) to itself. A closed window (the default) serves nothing.
 struct FastWindow {
   // The gang data port: reads return the sockets whose word differs from the compare register on the
   // compared lines, for words every held socket reads alike; writes are held for the sockets.
@@ -37,14 +37,29 @@ struct FastWindow {
     u32 base = 0, size = 0;
   };
   Ram ram[2];
+  // Registers whose access is a load or store of their cell and nothing more: one bit per register index.
+  struct Cells {
+    u32* cells = nullptr;
+    u32 base = 0;
+    u32 read16 = 0, write16 = 0, read32 = 0, write32 = 0;
+  };
+  static constexpr u32 kCells = 32;
+  Cells regs;
   // Served accesses the cursors do not show. Counters of their own: one shared count would chain every
   // access of a data loop on the one before.
   u64 compareWrites = 0;
   u64 ramAccesses = 0;
+  u64 regAccesses = 0;
 
   bool Read16(u32 addr, u16& value) {
-    if (addr != dataPort || !(readNext < readEnd)) return false;
-    value = ((*readNext++ ^ *compareCell) & care) != 0 ? duts : 0;
+    if (addr == dataPort && readNext < readEnd) {
+      value = ((*readNext++ ^ *compareCell) & care) != 0 ? duts : 0;
+    } else if (const u32* cell = CellAt(addr, regs.read16)) {
+      value = static_cast<u16>(*cell);
+      ++regAccesses;
+    } else {
+      return false;
+    }
     return true;
   }
   bool Write16(u32 addr, u16 value) {
@@ -53,10 +68,18 @@ struct FastWindow {
     } else if (addr == comparePort && readNext < readEnd) {
       *compareCell = value;
       ++compareWrites;
+    } else if (u32* cell = CellAt(addr, regs.write16)) {
+      *cell = value;
+      ++regAccesses;
     } else {
       return false;
     }
     return true;
+  }
+  u32* CellAt(u32 addr, u32 plain) const {
+    const u32 offset = addr - regs.base;
+    if (offset >= 4 * kCells || (offset & 3) != 0 || ((plain >> offset / 4) & 1) == 0) return nullptr;
+    return regs.cells + offset / 4;
   }
   u8* RamAt(u32 addr) {
     for (const Ram& r : ram) {
@@ -66,17 +89,27 @@ struct FastWindow {
     return nullptr;
   }
   bool Read32(u32 addr, u32& value) {
-    const u8* at = RamAt(addr);
-    if (at == nullptr) return false;
-    ++ramAccesses;
-    value = LoadBE32(at);
+    if (const u8* at = RamAt(addr)) {
+      value = LoadBE32(at);
+      ++ramAccesses;
+    } else if (const u32* cell = CellAt(addr, regs.read32)) {
+      value = *cell;
+      ++regAccesses;
+    } else {
+      return false;
+    }
     return true;
   }
   bool Write32(u32 addr, u32 value) {
-    u8* at = RamAt(addr);
-    if (at == nullptr) return false;
-    ++ramAccesses;
-    StoreBE32(at, value);
+    if (u8* at = RamAt(addr)) {
+      StoreBE32(at, value);
+      ++ramAccesses;
+    } else if (u32* cell = CellAt(addr, regs.write32)) {
+      *cell = value;
+      ++regAccesses;
+    } else {
+      return false;
+    }
     return true;
   }
 };
@@ -151,8 +184,15 @@ class Reg32 {
   explicit Reg32(u32 addr) : m_addr(addr) {}
   u32 Addr() const { return m_addr; }
   bool IsNull() const { return m_addr == 0; }
-  u32 Get() const { return Bus().Read32(m_addr); }
-  void Set(u32 v) const { Bus().Write32(m_addr, v); }
+  u32 Get() const {
+    RegBus& bus = Bus();
+    u32 value;
+    return bus.Window().Read32(m_addr, value) ? value : bus.Read32(m_addr);
+  }
+  void Set(u32 v) const {
+    RegBus& bus = Bus();
+    if (!bus.Window().Write32(m_addr, v)) bus.Write32(m_addr, v);
+  }
   void SetBits(u32 bits) const { Set(Get() | bits); }
   void ClrBits(u32 bits) const { Set(Get() & ~bits); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "hw/ByteOrder.h"
 
@@ -20,6 +21,18 @@ constexpr u32 kPerDutAleBit = 1u << 5;  // A5
 constexpr u32 kNandPerDutCE = 0x100;
 constexpr u32 kNandPerDutCompare = 0x8;
 constexpr u32 kPinCtrl2Bits = 0x00FF;
+
+constexpr u32 IndexBits(std::initializer_list<u32> indexes) {
+  u32 bits = 0;
+  for (const u32 index : indexes) bits |= 1u << index;
+  return bits;
+}
+// Indexed registers whose accesses are plain loads and stores of their cells while nothing is held (see
+// OtherRead16 and the others): the control register only while it drives no chip enables.
+constexpr u32 kPlainReads16 = IndexBits({0, 1, 2, 3, 5, 6, 7, 9, 13, 14, 15, 16, 26});
+constexpr u32 kPlainWrites16 = IndexBits({0, 1, 2, 3, 5, 6, 7});
+constexpr u32 kPlainReads32 = IndexBits({FpgaMap::kCtrl, FpgaMap::kPinCtrl, FpgaMap::kVersion, FpgaMap::kAddrPinFunc});
+constexpr u32 kPlainWrites32 = IndexBits({FpgaMap::kPinCtrl, FpgaMap::kAddrPinFunc});
 // Gang data cycles held back at once: reads fetch ahead from the fewest words up to the most, doubling while
 // the processor keeps reading.
 constexpr u32 kFewestFetched = 32;
@@ -135,6 +148,8 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
   window.dataPort = FpgaMap::kGangPort;
   window.comparePort = FpgaMap::kComparePort;
   window.compareCell = &m_compare;
+  window.regs.cells = m_reg;
+  window.regs.base = FpgaMap::kIndexedRegs;
   SetFpga(fpga);
 }
 
@@ -287,18 +302,24 @@ u16 Board::GangRead() {
   return mismatch;
 }
 
-// Why the window: nearly every bus access of a job moves data through the gang port or a block RAM, and the
-// inline accessors take those with no virtual call and no decode. It opens on the block RAMs while nothing is
-// held, and on the held run's words as far as the board has nothing to add: reads every held DUT makes alike
-// against the shared compare register, writes short of the run's last slot. With stuck bits set it stays shut,
-// so every read is checked.
+// Why the window: nearly every bus access of a job moves data through the gang port or a block RAM, or sets
+// a plain register around a command, and the inline accessors take those with no virtual call and no decode.
+// It opens on the block RAMs and the plain registers while nothing is held, and on the held run's words as
+// far as the board has nothing to add: reads every held DUT makes alike against the shared compare register,
+// writes short of the run's last slot. With stuck bits set it stays shut, so every read is checked.
 void Board::RefreshWindow() {
   hw::FastWindow& window = Window();
   const bool checked = m_stuckMask != 0;
+  const bool plain = m_held.kind == HeldRun::Kind::None && !checked;
   for (int k = 0; k < 2; ++k) {
     window.ram[k] = m_direct[k];
-    if (m_held.kind != HeldRun::Kind::None || checked) window.ram[k].size = 0;
+    if (!plain) window.ram[k].size = 0;
   }
+  const bool drivesChipEnables = (m_reg[FpgaMap::kNandMode] & kNandPerDutCE) != 0;
+  window.regs.read16 = plain ? kPlainReads16 : 0;
+  window.regs.write16 = plain ? kPlainWrites16 : 0;
+  window.regs.read32 = plain ? kPlainReads32 : 0;
+  window.regs.write32 = plain ? kPlainWrites32 | (drivesChipEnables ? 0 : IndexBits({FpgaMap::kCtrl})) : 0;
   if (m_held.kind == HeldRun::Kind::Write)
     window.writeEnd = m_held.writes.data() + kMostHeld - 1;
   else
@@ -429,7 +450,8 @@ u64 Board::WindowedData() const {
 }
 
 u64 Board::BusAccesses() const {
-  return m_accesses + WindowedData() + Window().compareWrites + Window().ramAccesses;
+  const hw::FastWindow& window = Window();
+  return m_accesses + WindowedData() + window.compareWrites + window.ramAccesses + window.regAccesses;
 }
 
 // Accesses the window serves are counted there.
@@ -475,7 +497,10 @@ void Board::Write16(u32 addr, u16 value) {
   if (cell == &m_reg[FpgaMap::kPinCtrl2]) value &= kPinCtrl2Bits;
   if (addr >= FpgaMap::kIndexedRegs && IsReadOnlyIndex((addr - FpgaMap::kIndexedRegs) / 4)) return;
   *cell = value;
-  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
+  if (cell == &m_reg[FpgaMap::kNandMode]) {
+    UpdateLineMasks();
+    RefreshWindow();
+  }
 }
 
 u32 Board::Read32(u32 addr) {
@@ -608,7 +633,10 @@ void Board::Poke(u32 addr, u32 value) {
   u32* cell = CellAt(addr, &width);
   if (cell == nullptr) Fault("poke", addr);
   *cell = width == 16 ? (value & 0xFFFF) : value;
-  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
+  if (cell == &m_reg[FpgaMap::kNandMode]) {
+    UpdateLineMasks();
+    RefreshWindow();
+  }
 }
 
 }  // namespace sim
