@@ -24,7 +24,7 @@ struct FastWindow {
   // compared lines, for words every held socket reads alike; writes are held for the sockets.
   u32 dataPort = 0;
   u32 comparePort = 0;  // served only while reads are
-  u32* compareCell = nullptr;
+  u32 compare = 0;      // the compare register, which the bus keeps here
   const u16* readNext = nullptr;
   const u16* readEnd = nullptr;
   u16* writeNext = nullptr;
@@ -53,7 +53,7 @@ struct FastWindow {
 
   bool Read16(u32 addr, u16& value) {
     if (addr == dataPort && readNext < readEnd) {
-      value = ((*readNext++ ^ *compareCell) & care) != 0 ? duts : 0;
+      value = ((*readNext++ ^ compare) & care) != 0 ? duts : 0;
     } else if (const u32* cell = CellAt(addr, regs.read16)) {
       value = static_cast<u16>(*cell);
       ++regAccesses;
@@ -66,7 +66,7 @@ struct FastWindow {
     if (addr == dataPort && writeNext < writeEnd) {
       *writeNext++ = value;
     } else if (addr == comparePort && readNext < readEnd) {
-      *compareCell = value;
+      compare = value;
       ++compareWrites;
     } else if (u32* cell = CellAt(addr, regs.write16)) {
       *cell = value;
@@ -135,15 +135,11 @@ class RegBus {
 void InstallBus(RegBus* bus);  // nullptr uninstalls
 
 namespace detail {
-extern RegBus* g_bus;
-[[noreturn]] void NoBusInstalled();
+extern RegBus* g_bus;  // never null: with no board installed, a bus whose every access is a BusFault
 }  // namespace detail
 
 // Inline: every register access of the algorithm comes through here.
-inline RegBus& Bus() {  // throws BusFault when none is installed
-  if (detail::g_bus == nullptr) detail::NoBusInstalled();
-  return *detail::g_bus;
-}
+inline RegBus& Bus() { return *detail::g_bus; }
 
 u32 ReadSpr(u32 spr);
 constexpr u32 kSprImmr = 638;  // internal memory map base

@@ -147,7 +147,6 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
   hw::FastWindow& window = Window();
   window.dataPort = FpgaMap::kGangPort;
   window.comparePort = FpgaMap::kComparePort;
-  window.compareCell = &m_compare;
   window.regs.cells = m_reg;
   window.regs.base = FpgaMap::kIndexedRegs;
   SetFpga(fpga);
@@ -281,15 +280,9 @@ u16 Board::TakeHeldRead() {
   const u32 k = Taken();
   ++Window().readNext;
   ++m_held.windowedFrom;
-  u16 mismatch = 0;
-  const u16 care = static_cast<u16>(~m_compareMask);
-  const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
-  for (int dut = 0; dut < kDuts; ++dut) {
-    const u32 expected = perDutCompare ? m_reg[dut] : m_compare;
-    const bool differs = ((HeldReads(dut)[k] ^ expected) & care) != 0;
-    if ((m_held.duts & (1u << dut)) && differs) mismatch |= static_cast<u16>(1u << dut);
-  }
-  return mismatch;
+  u16 values[kDuts];
+  for (int dut = 0; dut < kDuts; ++dut) values[dut] = HeldReads(dut)[k];
+  return Mismatch(m_held.duts, values);
 }
 
 u16 Board::GangRead() {
@@ -363,14 +356,19 @@ const u16* Board::HeldReads(int dut) const { return m_held.reads.data() + kMostH
 
 // The active sockets' words into their read-back registers; a bit set for each that differs under the mask.
 u16 Board::ReadBackCompare(u8 active, const u16 values[kDuts]) {
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (active & (1u << dut)) m_reg[FpgaMap::kFirstReadBack + dut] = values[dut];
+  return Mismatch(active, values);
+}
+
+// A bit set for each of duts whose word differs from what it is compared against under the mask.
+u16 Board::Mismatch(u8 duts, const u16 values[kDuts]) const {
   const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
   const u32 care = ~m_compareMask & 0xFFFF;
   u16 mismatch = 0;
   for (int dut = 0; dut < kDuts; ++dut) {
-    if ((active & (1u << dut)) == 0) continue;
-    m_reg[FpgaMap::kFirstReadBack + dut] = values[dut];
-    const u32 expected = perDutCompare ? m_reg[dut] : m_compare;
-    if ((values[dut] ^ expected) & care) mismatch |= static_cast<u16>(1u << dut);
+    const u32 expected = perDutCompare ? m_reg[dut] : Window().compare;
+    if ((duts & (1u << dut)) && ((values[dut] ^ expected) & care)) mismatch |= static_cast<u16>(1u << dut);
   }
   return mismatch;
 }
@@ -482,7 +480,7 @@ void Board::Write16(u32 addr, u16 value) {
   if (Window().Write16(addr, value)) return;
   ++m_accesses;
   if (addr == FpgaMap::kComparePort) {  // written before every word of a compare
-    m_compare = value;
+    Window().compare = value;
     return;
   }
   OtherWrite16(addr, value);
@@ -583,7 +581,7 @@ u32* Board::CellAt(u32 addr, u32* width) {
   switch (addr) {
     case FpgaMap::kGangPort: return &m_gangLast;
     case FpgaMap::kReadPort: return &m_readPort;
-    case FpgaMap::kComparePort: return &m_compare;
+    case FpgaMap::kComparePort: return &Window().compare;
     case FpgaMap::kScopeReg: return &m_scope;
     case FpgaMap::kCompareMask: return &m_compareMask;
     default: break;

@@ -234,6 +234,7 @@ class Board : public hw::RegBus, public CycleHolder {
   bool StartHeldRead();
   u16 GangReadCycle();
   u16 ReadBackCompare(u8 active, const u16 values[kDuts]);
+  u16 Mismatch(u8 duts, const u16 values[kDuts]) const;
   void GangWrite(u16 value);
   u16 SingleRead();
   void ControlWrite(u32 value);
@@ -260,7 +261,7 @@ class Board : public hw::RegBus, public CycleHolder {
   FpgaConfig m_fpga;
   std::array<SocketDevice*, kDuts> m_dev{};
   u32 m_reg[FpgaMap::kIndexCount] = {};
-  u32 m_gangLast = 0, m_readPort = 0, m_compare = 0, m_scope = 0, m_compareMask = 0;
+  u32 m_gangLast = 0, m_readPort = 0, m_scope = 0, m_compareMask = 0;  // the compare register is the window's
   u32 m_cleBit = 0, m_aleBit = 0;
   u32 m_extPin = 0;
   StateMachine m_sm;
