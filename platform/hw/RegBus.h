@@ -1,6 +1,8 @@
 #pragma once
 // The processor's view of memory-mapped hardware. Whoever owns the board installs one bus for the process;
 // every register access of the algorithm goes through it, so the board can decode and check each one.
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +77,16 @@ struct FastWindow {
       return false;
     }
     return true;
+  }
+  // How many of the next words written to addr the window takes at once, up to most.
+  u32 WritesOpen(u32 addr, u32 most) const {
+    if (addr != dataPort || !(writeNext < writeEnd)) return 0;
+    return static_cast<u32>(std::min<std::ptrdiff_t>(most, writeEnd - writeNext));
+  }
+  // How many of the next compare-then-read pairs on these ports the window takes at once, up to most.
+  u32 ComparesOpen(u32 compareAddr, u32 dataAddr, u32 most) const {
+    if (compareAddr != comparePort || dataAddr != dataPort || !(readNext < readEnd)) return 0;
+    return static_cast<u32>(std::min<std::ptrdiff_t>(most, readEnd - readNext));
   }
   u32* CellAt(u32 addr, u32 plain) const {
     const u32 offset = addr - regs.base;
@@ -168,6 +180,20 @@ class Reg16 {
     if (!bus.Window().Write16(m_addr, v)) bus.Write16(m_addr, v);
   }
   void SetBits(u16 bits) const { Set(static_cast<u16>(Get() | bits)); }
+  // count writes of the big-endian words at bytes, the same as that many Set calls; what the window takes
+  // goes in one copy.
+  void SetEachBE16(const u8* bytes, u32 count) const {
+    for (u32 k = 0; k < count;) {
+      FastWindow& window = Bus().Window();
+      if (const u32 run = window.WritesOpen(m_addr, count - k)) {
+        LoadBE16Run(bytes + 2 * k, window.writeNext, run);
+        window.writeNext += run;
+        k += run;
+      } else {
+        Set(LoadBE16(bytes + 2 * k++));
+      }
+    }
+  }
   void ClrBits(u16 bits) const { Set(static_cast<u16>(Get() & ~bits)); }
 
  private:
@@ -195,6 +221,29 @@ class Reg32 {
  private:
   u32 m_addr = 0;
 };
+
+// Each big-endian word at bytes written to compare, then data read: the reads ORed together, the same as
+// count pairs of Set and Get; what the window takes runs in one loop.
+inline u16 CompareEachBE16(const Reg16& compare, const Reg16& data, const u8* bytes, u32 count) {
+  u16 mismatch = 0;
+  for (u32 k = 0; k < count;) {
+    FastWindow& window = Bus().Window();
+    if (const u32 run = window.ComparesOpen(compare.Addr(), data.Addr(), count - k)) {
+      for (u32 j = 0; j < run; ++j) {
+        const u16 expected = LoadBE16(bytes + 2 * (k + j));
+        if ((window.readNext[j] ^ expected) & window.care) mismatch |= window.duts;
+      }
+      window.compare = LoadBE16(bytes + 2 * (k + run - 1));
+      window.compareWrites += run;
+      window.readNext += run;
+      k += run;
+    } else {
+      compare.Set(LoadBE16(bytes + 2 * k++));
+      mismatch |= data.Get();
+    }
+  }
+  return mismatch;
+}
 
 // A window of 32-bit words (block RAM, page RAM, address sets).
 class Mem32 {
