@@ -198,7 +198,8 @@ class Board : public hw::RegBus, public CycleHolder {
     u32 nextFetch = 0;
     std::vector<u16> writes;
     std::vector<u16> reads;  // read: word k of DUT d at kMostHeld * d + k
-    const u16* windowedFrom = nullptr;  // where the cursor stood when the board last moved it
+    const u16* windowedFrom = nullptr;  // the run's start plus the words the board served: the cursor's lead
+                                        // on it is the words the window served
   };
   void Settle() {
     if (m_held.kind != HeldRun::Kind::None) DeliverHeld();
