@@ -18,9 +18,7 @@ void NANDHardwareAPI::DataWriteBuff8(const u8* buf, u32 bytes) {
   for (u32 i = 0; i < bytes; ++i) m_pDataPort.Set(buf[i]);
 }
 
-void NANDHardwareAPI::DataWriteBuff16(const u8* buf, u32 words) {
-  for (u32 i = 0; i < words; ++i) m_pDataPort.Set(hw::LoadBE16(buf + 2 * i));
-}
+void NANDHardwareAPI::DataWriteBuff16(const u8* buf, u32 words) { m_pDataPort.SetEachBE16(buf, words); }
 
 u16 NANDHardwareAPI::DataCompareBuff8(const u8* buf, u32 bytes) {
   u16 mismatch = 0;
@@ -32,12 +30,7 @@ u16 NANDHardwareAPI::DataCompareBuff8(const u8* buf, u32 bytes) {
 }
 
 u16 NANDHardwareAPI::DataCompareBuff16(const u8* buf, u32 words) {
-  u16 mismatch = 0;
-  for (u32 i = 0; i < words; ++i) {
-    m_pComparePort.Set(hw::LoadBE16(buf + 2 * i));
-    mismatch |= m_pDataPort.Get();
-  }
-  return mismatch;
+  return hw::CompareEachBE16(m_pComparePort, m_pDataPort, buf, words);
 }
 
 u16 NANDHardwareAPI::DataCompareBuff8(const u8* buf, u32 bytes, int allowed, u32* out) {

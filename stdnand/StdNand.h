@@ -301,7 +301,7 @@ class StdNand : public FlashAlg64 {
   };
   void CommandCycle(u8 cmd);
   void AddressCycle(u8 value);
-  u16 GangReadCycle();
+  u16 GangReadCycle() { return m_pNandAPI->m_pDataPort.Get(); }  // inline: blank checks read every word here
   void CeSet(PIN_LEVEL_E level);
   void CePulse();
   void CompareSet(u16 value, u16 mask);

@@ -32,8 +32,6 @@ void StdNand::AddressCycle(u8 value) {
   m_pNandAPI->SetALE(false);
 }
 
-u16 StdNand::GangReadCycle() { return m_pNandAPI->m_pDataPort.Get(); }
-
 void StdNand::CeSet(PIN_LEVEL_E level) { m_pNandAPI->PinSet(static_cast<PIN_NAME_E>(m_pinCE), level); }
 
 void StdNand::CePulse() {

@@ -40,30 +40,18 @@ inline void StoreLE32(u8* p, u32 v) {
 
 inline u16 SwapBytes16(u16 v) { return static_cast<u16>(v << 8 | v >> 8); }
 
-// Runs of big-endian bus words between a byte buffer and native words, four words a step.
+// Runs of big-endian bus words between a byte buffer and native words.
 namespace detail {
-inline u64 SwapLanes16(u64 v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return v;
-#else
-  constexpr u64 kLowBytes = 0x00FF00FF00FF00FFull;
-  return (v & kLowBytes) << 8 | ((v >> 8) & kLowBytes);
-#endif
-}
+// Word by word: a loop the compiler turns into vector shifts.
 inline void CopySwapped16(void* to, const void* from, u32 words) {
   u8* out = static_cast<u8*>(to);
   const u8* in = static_cast<const u8*>(from);
-  u32 k = 0;
-  for (; k + 4 <= words; k += 4) {
-    u64 v;
-    std::memcpy(&v, in + 2 * k, sizeof v);
-    v = SwapLanes16(v);
-    std::memcpy(out + 2 * k, &v, sizeof v);
-  }
-  for (; k < words; ++k) {
+  for (std::size_t k = 0; k < words; ++k) {
     u16 v;
     std::memcpy(&v, in + 2 * k, sizeof v);
-    v = static_cast<u16>(SwapLanes16(v));
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    v = static_cast<u16>(v << 8 | v >> 8);
+#endif
     std::memcpy(out + 2 * k, &v, sizeof v);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "hw/ByteOrder.h"
 
@@ -20,6 +21,18 @@ constexpr u32 kPerDutAleBit = 1u << 5;  // A5
 constexpr u32 kNandPerDutCE = 0x100;
 constexpr u32 kNandPerDutCompare = 0x8;
 constexpr u32 kPinCtrl2Bits = 0x00FF;
+
+constexpr u32 IndexBits(std::initializer_list<u32> indexes) {
+  u32 bits = 0;
+  for (const u32 index : indexes) bits |= 1u << index;
+  return bits;
+}
+// Indexed registers whose accesses are plain loads and stores of their cells while nothing is held (see
+// OtherRead16 and the others): the control register only while it drives no chip enables.
+constexpr u32 kPlainReads16 = IndexBits({0, 1, 2, 3, 5, 6, 7, 9, 13, 14, 15, 16, 26});
+constexpr u32 kPlainWrites16 = IndexBits({0, 1, 2, 3, 5, 6, 7});
+constexpr u32 kPlainReads32 = IndexBits({FpgaMap::kCtrl, FpgaMap::kPinCtrl, FpgaMap::kVersion, FpgaMap::kAddrPinFunc});
+constexpr u32 kPlainWrites32 = IndexBits({FpgaMap::kPinCtrl, FpgaMap::kAddrPinFunc});
 // Gang data cycles held back at once: reads fetch ahead from the fewest words up to the most, doubling while
 // the processor keeps reading.
 constexpr u32 kFewestFetched = 32;
@@ -58,26 +71,20 @@ bool IsReadBack(u32 addr) {
 }
 int ReadBackDut(u32 addr) { return static_cast<int>((addr - FpgaMap::RegAddr(FpgaMap::kFirstReadBack)) / 4); }
 
-// A held read's 64-bit word: one 16-bit lane per DUT, in memory order.
-constexpr u64 kEveryLane = 0x0001000100010001ull;
-constexpr u32 LaneShift(int dut) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return 16u * static_cast<u32>(Board::kDuts - 1 - dut);
-#else
-  return 16u * static_cast<u32>(dut);
-#endif
-}
-u64 LanesOf(u8 duts) {
-  u64 lanes = 0;
-  for (int dut = 0; dut < Board::kDuts; ++dut)
-    if (duts & (1u << dut)) lanes |= u64{0xFFFF} << LaneShift(dut);
-  return lanes;
-}
-u16 LanesSet(u64 word) {
-  u16 bits = 0;
-  for (int dut = 0; dut < Board::kDuts; ++dut)
-    if (static_cast<u16>(word >> LaneShift(dut)) != 0) bits |= static_cast<u16>(1u << dut);
-  return bits;
+// The first word from from up to end where two rows differ on the care lines; rows alike on every line are
+// the common case and take one memcmp.
+u32 FirstDifference(const u16* a, const u16* b, u32 from, u32 end, u16 care) {
+  if (from >= end || (care == 0xFFFF && std::memcmp(a + from, b + from, 2 * (end - from)) == 0)) return end;
+  const u64 care4 = 0x0001000100010001ull * care;
+  u32 k = from;
+  for (; k + 4 <= end; k += 4) {
+    u64 wordsA, wordsB;
+    std::memcpy(&wordsA, a + k, sizeof wordsA);
+    std::memcpy(&wordsB, b + k, sizeof wordsB);
+    if (((wordsA ^ wordsB) & care4) != 0) break;
+  }
+  while (k < end && ((a[k] ^ b[k]) & care) == 0) ++k;
+  return k;
 }
 }  // namespace
 
@@ -137,6 +144,11 @@ Board::Board(BoardType type, const FpgaConfig& fpga)
   m_held.nextFetch = kFewestFetched;
   m_held.writes.resize(kMostHeld);
   m_held.reads.resize(kDuts * kMostHeld);
+  hw::FastWindow& window = Window();
+  window.dataPort = FpgaMap::kGangPort;
+  window.comparePort = FpgaMap::kComparePort;
+  window.regs.cells = m_reg;
+  window.regs.base = FpgaMap::kIndexedRegs;
   SetFpga(fpga);
 }
 
@@ -157,6 +169,7 @@ void Board::SetFpga(const FpgaConfig& fpga) {
   }
   m_reg[FpgaMap::kVersion] = static_cast<u32>(fpga.revision) << 24 | fpga.version;
   UpdateLineMasks();
+  RefreshWindow();
 }
 
 void Board::AttachDevice(int dut, SocketDevice* device) {
@@ -175,9 +188,9 @@ void Board::Forget(const SocketDevice* device) {
     if (m_dev[dut] != device) continue;
     PublishReadBacks();
     m_held.duts &= static_cast<u8>(~(1u << dut));
-    m_held.care &= ~LanesOf(static_cast<u8>(1u << dut));
     m_dev[dut] = &g_emptySocket;
     m_holdable |= static_cast<u8>(1u << dut);
+    RefreshWindow();
   }
 }
 
@@ -196,6 +209,7 @@ void Board::SupplySet(bool on) {
 void Board::SetStuckBits(u32 addr, u32 mask) {
   m_stuckAddr = mask != 0 ? addr : 0;
   m_stuckMask = mask;
+  RefreshWindow();
 }
 
 void Board::SetTimer(u16 value, u16 stepPerRead) {
@@ -244,6 +258,9 @@ void Board::GangWrite(u16 value) {
   if (!cle && !ale && active != 0 && (active & (ownData | ~m_holdable)) == 0) {
     m_held.kind = HeldRun::Kind::Write;
     m_held.duts = active;
+    Window().writeNext = m_held.writes.data();
+    m_held.windowedFrom = m_held.writes.data();
+    RefreshWindow();
     return HoldWrite(value);
   }
   for (int dut = 0; dut < kDuts; ++dut)
@@ -251,25 +268,77 @@ void Board::GangWrite(u16 value) {
       m_dev[dut]->WriteCycle(cle, ale, (ownData & (1u << dut)) ? static_cast<u16>(m_reg[dut]) : value);
 }
 
+// The words the bus window leaves to the board: the last slot of a held write, and of a held read the words
+// the held DUTs read differently, those compared against their own registers, and the run's last.
 void Board::HoldWrite(u16 value) {
-  m_held.writes[m_held.written++] = value;
-  if (m_held.written == kMostHeld) DeliverHeld();
+  *Window().writeNext++ = value;
+  ++m_held.windowedFrom;
+  if (Written() == kMostHeld) DeliverHeld();
 }
 
-inline u16 Board::TakeHeldRead() {
-  const u64 expected = m_held.ownExpected | m_held.sharedLanes * m_compare;
-  u64 words;
-  std::memcpy(&words, &m_held.reads[kDuts * m_held.taken++], sizeof words);
-  const u64 differs = (words ^ expected) & m_held.care;
-  return differs == 0 ? 0 : LanesSet(differs);
+u16 Board::TakeHeldRead() {
+  const u32 k = Taken();
+  ++Window().readNext;
+  ++m_held.windowedFrom;
+  u16 values[kDuts];
+  for (int dut = 0; dut < kDuts; ++dut) values[dut] = HeldReads(dut)[k];
+  return Mismatch(m_held.duts, values);
 }
 
 u16 Board::GangRead() {
   if (m_held.kind != HeldRun::Kind::Read && !StartHeldRead()) return GangReadCycle();
   const u16 mismatch = TakeHeldRead();
-  if (m_held.taken == m_held.fetched) DeliverHeld();
+  if (Taken() == m_held.fetched)
+    DeliverHeld();
+  else
+    RefreshWindow();
   return mismatch;
 }
+
+// Why the window: nearly every bus access of a job moves data through the gang port or a block RAM, or sets
+// a plain register around a command, and the inline accessors take those with no virtual call and no decode.
+// It opens on the block RAMs and the plain registers while nothing is held, and on the held run's words as
+// far as the board has nothing to add: reads every held DUT makes alike against the shared compare register,
+// writes short of the run's last slot. With stuck bits set it stays shut, so every read is checked.
+void Board::RefreshWindow() {
+  hw::FastWindow& window = Window();
+  const bool checked = m_stuckMask != 0;
+  const bool plain = m_held.kind == HeldRun::Kind::None && !checked;
+  for (int k = 0; k < 2; ++k) {
+    window.ram[k] = m_direct[k];
+    if (!plain) window.ram[k].size = 0;
+  }
+  const bool drivesChipEnables = (m_reg[FpgaMap::kNandMode] & kNandPerDutCE) != 0;
+  window.regs.read16 = plain ? kPlainReads16 : 0;
+  window.regs.write16 = plain ? kPlainWrites16 : 0;
+  window.regs.read32 = plain ? kPlainReads32 : 0;
+  window.regs.write32 = plain ? kPlainWrites32 | (drivesChipEnables ? 0 : IndexBits({FpgaMap::kCtrl})) : 0;
+  if (m_held.kind == HeldRun::Kind::Write)
+    window.writeEnd = m_held.writes.data() + kMostHeld - 1;
+  else
+    window.writeNext = window.writeEnd = nullptr;
+  if (m_held.kind != HeldRun::Kind::Read) {
+    window.readNext = window.readEnd = nullptr;
+    return;
+  }
+  const u32 from = Taken();
+  const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
+  window.readEnd = HeldReads(m_held.first) + (perDutCompare || checked ? from : AgreeingUntil(from));
+  window.care = static_cast<u16>(~m_compareMask);
+  window.duts = m_held.duts;
+}
+
+// The held words from from on, short of the run's last, that every held DUT reads alike on the compared lines.
+u32 Board::AgreeingUntil(u32 from) const {
+  const u16 care = static_cast<u16>(~m_compareMask);
+  u32 end = m_held.fetched - 1;
+  for (int dut = 0; dut < kDuts; ++dut)
+    if ((m_held.duts & (1u << dut)) && dut != m_held.first)
+      end = FirstDifference(HeldReads(m_held.first), HeldReads(dut), from, end, care);
+  return end;
+}
+
+const u16* Board::HeldReads(int dut) const { return m_held.reads.data() + kMostHeld * dut; }
 
 // Kept out of the held path, which carries nearly every gang read.
 [[gnu::noinline]] bool Board::StartHeldRead() {
@@ -287,14 +356,19 @@ u16 Board::GangRead() {
 
 // The active sockets' words into their read-back registers; a bit set for each that differs under the mask.
 u16 Board::ReadBackCompare(u8 active, const u16 values[kDuts]) {
+  for (int dut = 0; dut < kDuts; ++dut)
+    if (active & (1u << dut)) m_reg[FpgaMap::kFirstReadBack + dut] = values[dut];
+  return Mismatch(active, values);
+}
+
+// A bit set for each of duts whose word differs from what it is compared against under the mask.
+u16 Board::Mismatch(u8 duts, const u16 values[kDuts]) const {
   const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
   const u32 care = ~m_compareMask & 0xFFFF;
   u16 mismatch = 0;
   for (int dut = 0; dut < kDuts; ++dut) {
-    if ((active & (1u << dut)) == 0) continue;
-    m_reg[FpgaMap::kFirstReadBack + dut] = values[dut];
-    const u32 expected = perDutCompare ? m_reg[dut] : m_compare;
-    if ((values[dut] ^ expected) & care) mismatch |= static_cast<u16>(1u << dut);
+    const u32 expected = perDutCompare ? m_reg[dut] : Window().compare;
+    if ((duts & (1u << dut)) && ((values[dut] ^ expected) & care)) mismatch |= static_cast<u16>(1u << dut);
   }
   return mismatch;
 }
@@ -304,31 +378,29 @@ bool Board::FetchAhead(u8 active) {
   if (active == 0 || (active & ~m_holdable) != 0) return false;
   u32 count = m_held.nextFetch;
   for (int dut = 0; dut < kDuts && count > 0; ++dut)
-    if (active & (1u << dut)) count = m_dev[dut]->PeekData(&m_held.reads[dut], count, kDuts);
+    if (active & (1u << dut)) count = m_dev[dut]->PeekData(m_held.reads.data() + kMostHeld * dut, count, 1);
   if (count == 0) return false;
   m_held.kind = HeldRun::Kind::Read;
   m_held.duts = active;
-  m_held.taken = 0;
+  m_held.first = 0;
+  while ((active & (1u << m_held.first)) == 0) ++m_held.first;
   m_held.fetched = count;
-  SetHeldCompare();
+  Window().readNext = HeldReads(m_held.first);
+  m_held.windowedFrom = Window().readNext;
+  RefreshWindow();
   return true;
-}
-
-// The compare mask, the mode and the per-DUT expected words only change through accesses that settle first.
-void Board::SetHeldCompare() {
-  const bool perDutCompare = (m_reg[FpgaMap::kNandMode] & kNandPerDutCompare) != 0;
-  const u64 held = LanesOf(m_held.duts);
-  u64 own = 0;
-  for (int dut = 0; dut < kDuts; ++dut) own |= u64{static_cast<u16>(m_reg[dut])} << LaneShift(dut);
-  m_held.care = held & (kEveryLane * (~m_compareMask & 0xFFFF));
-  m_held.ownExpected = perDutCompare ? own & held : 0;
-  m_held.sharedLanes = perDutCompare ? 0 : kEveryLane;
 }
 
 // A DUT's read-back register: during a held read, the last word the processor read from its socket.
 u32 Board::ReadBackValue(int dut) const {
-  const bool held = m_held.kind == HeldRun::Kind::Read && m_held.taken > 0 && (m_held.duts & (1u << dut)) != 0;
-  return held ? m_held.reads[kDuts * (m_held.taken - 1) + dut] : m_reg[FpgaMap::kFirstReadBack + dut];
+  const bool held = m_held.kind == HeldRun::Kind::Read && Taken() > 0 && (m_held.duts & (1u << dut)) != 0;
+  return held ? HeldReads(dut)[Taken() - 1] : m_reg[FpgaMap::kFirstReadBack + dut];
+}
+
+// The gang port's register: during a held write, the last word held.
+u32 Board::GangLast() const {
+  const bool held = m_held.kind == HeldRun::Kind::Write && Written() > 0;
+  return held ? m_held.writes[Written() - 1] : m_gangLast;
 }
 
 void Board::PublishReadBacks() {
@@ -339,16 +411,20 @@ void Board::PublishReadBacks() {
 void Board::DeliverHeld() {
   const HeldRun::Kind kind = m_held.kind;
   if (kind == HeldRun::Kind::Read) PublishReadBacks();
+  const u32 taken = kind == HeldRun::Kind::Read ? Taken() : 0;
+  const u32 written = kind == HeldRun::Kind::Write ? Written() : 0;
+  if (written > 0) m_gangLast = m_held.writes[written - 1];
+  m_accesses += WindowedData();
   m_held.kind = HeldRun::Kind::None;
+  RefreshWindow();
   for (int dut = 0; dut < kDuts; ++dut) {
     if ((m_held.duts & (1u << dut)) == 0) continue;
     if (kind == HeldRun::Kind::Write)
-      m_dev[dut]->WriteData(m_held.writes.data(), m_held.written);
-    else if (m_held.taken > 0)
-      m_dev[dut]->SkipData(m_held.taken);
+      m_dev[dut]->WriteData(m_held.writes.data(), written);
+    else if (taken > 0)
+      m_dev[dut]->SkipData(taken);
   }
-  if (kind == HeldRun::Kind::Read) m_held.nextFetch = std::clamp(2 * m_held.taken, kFewestFetched, kMostHeld);
-  m_held.written = 0;
+  if (kind == HeldRun::Kind::Read) m_held.nextFetch = std::clamp(2 * taken, kFewestFetched, kMostHeld);
 }
 
 u16 Board::SingleRead() { return m_dev[(m_reg[FpgaMap::kSocketCtrl] >> FpgaMap::kReadDutShift) & 3]->ReadCycle(); }
@@ -363,11 +439,24 @@ void Board::ControlWrite(u32 value) {
 
 // --- the register bus; the data ports come first, they carry every data cycle ---
 
-// Held gang cycles short of a run's end come first and make no call: they carry nearly every data cycle.
+// The data words the window served: how far its cursor moved past the board's last move.
+u64 Board::WindowedData() const {
+  const hw::FastWindow& window = Window();
+  if (m_held.kind == HeldRun::Kind::Read) return static_cast<u64>(window.readNext - m_held.windowedFrom);
+  if (m_held.kind == HeldRun::Kind::Write) return static_cast<u64>(window.writeNext - m_held.windowedFrom);
+  return 0;
+}
+
+u64 Board::BusAccesses() const {
+  const hw::FastWindow& window = Window();
+  return m_accesses + WindowedData() + window.compareWrites + window.ramAccesses + window.regAccesses;
+}
+
+// Accesses the window serves are counted there.
 u16 Board::Read16(u32 addr) {
+  u16 value;
+  if (Window().Read16(addr, value)) return value;
   ++m_accesses;
-  if (addr == FpgaMap::kGangPort && m_held.kind == HeldRun::Kind::Read && m_held.taken + 1 < m_held.fetched)
-    return static_cast<u16>(Checked(addr, TakeHeldRead()));
   return OtherRead16(addr);
 }
 
@@ -388,14 +477,10 @@ u16 Board::Read16(u32 addr) {
 }
 
 void Board::Write16(u32 addr, u16 value) {
+  if (Window().Write16(addr, value)) return;
   ++m_accesses;
   if (addr == FpgaMap::kComparePort) {  // written before every word of a compare
-    m_compare = value;
-    return;
-  }
-  if (addr == FpgaMap::kGangPort && m_held.kind == HeldRun::Kind::Write && m_held.written + 1 < kMostHeld) {
-    m_gangLast = value;
-    m_held.writes[m_held.written++] = value;
+    Window().compare = value;
     return;
   }
   OtherWrite16(addr, value);
@@ -410,13 +495,16 @@ void Board::Write16(u32 addr, u16 value) {
   if (cell == &m_reg[FpgaMap::kPinCtrl2]) value &= kPinCtrl2Bits;
   if (addr >= FpgaMap::kIndexedRegs && IsReadOnlyIndex((addr - FpgaMap::kIndexedRegs) / 4)) return;
   *cell = value;
-  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
+  if (cell == &m_reg[FpgaMap::kNandMode]) {
+    UpdateLineMasks();
+    RefreshWindow();
+  }
 }
 
 u32 Board::Read32(u32 addr) {
+  u32 value;
+  if (Window().Read32(addr, value)) return value;
   ++m_accesses;
-  if (m_held.kind == HeldRun::Kind::None)
-    if (const u8* ram = DirectRamAt(addr)) return Checked(addr, hw::LoadBE32(ram));
   return OtherRead32(addr);
 }
 
@@ -439,9 +527,8 @@ u32 Board::Read32(u32 addr) {
 }
 
 void Board::Write32(u32 addr, u32 value) {
+  if (Window().Write32(addr, value)) return;
   ++m_accesses;
-  if (m_held.kind == HeldRun::Kind::None)
-    if (u8* ram = DirectRamAt(addr)) return hw::StoreBE32(ram, value);
   OtherWrite32(addr, value);
 }
 
@@ -494,7 +581,7 @@ u32* Board::CellAt(u32 addr, u32* width) {
   switch (addr) {
     case FpgaMap::kGangPort: return &m_gangLast;
     case FpgaMap::kReadPort: return &m_readPort;
-    case FpgaMap::kComparePort: return &m_compare;
+    case FpgaMap::kComparePort: return &Window().compare;
     case FpgaMap::kScopeReg: return &m_scope;
     case FpgaMap::kCompareMask: return &m_compareMask;
     default: break;
@@ -528,6 +615,7 @@ u32* Board::CellAt(u32 addr, u32* width) {
 u32 Board::Peek(u32 addr) const {
   if (m_mc.Decodes(addr)) return m_mc.Read(addr);
   if (IsReadBack(addr)) return ReadBackValue(ReadBackDut(addr));
+  if (addr == FpgaMap::kGangPort) return GangLast();
   if (const u8* ram = RamAt(addr)) return hw::LoadBE32(ram);
   u32 width = 0;
   const u32* cell = const_cast<Board*>(this)->CellAt(addr, &width);
@@ -543,7 +631,10 @@ void Board::Poke(u32 addr, u32 value) {
   u32* cell = CellAt(addr, &width);
   if (cell == nullptr) Fault("poke", addr);
   *cell = width == 16 ? (value & 0xFFFF) : value;
-  if (cell == &m_reg[FpgaMap::kNandMode]) UpdateLineMasks();
+  if (cell == &m_reg[FpgaMap::kNandMode]) {
+    UpdateLineMasks();
+    RefreshWindow();
+  }
 }
 
 }  // namespace sim

@@ -163,7 +163,7 @@ class Board : public hw::RegBus, public CycleHolder {
   void SetDutActive(int dut, bool active);
   // The socket the host reads a master device from.
   void SetReadDut(int dut);
-  u64 BusAccesses() const { return m_accesses; }
+  u64 BusAccesses() const;
   u32 StateMachineRuns() const { return m_sm.runs; }
   u64 StreamPosition() const { return m_ms.streamPos; }
 
@@ -186,44 +186,42 @@ class Board : public hw::RegBus, public CycleHolder {
   // words the sockets would read next, fetched ahead and handed out as the processor reads. Settled before
   // any other access reaches a socket and before a device is inspected, so every device's time, counts and
   // contents are as they would be cycle by cycle.
-  // A held read keeps the four sockets' words of one cycle side by side, read as one 64-bit value so one
-  // compare covers them all; the read-back registers take the last word read when looked at.
+  // A held read keeps each socket's words in a row of their own; the read-back registers take the last word
+  // read when looked at. The run's cursors are the bus window's: the processor's reads and writes of the data
+  // port move them inline, and the board serves the words the window leaves to it (see RefreshWindow).
   struct HeldRun {
     enum class Kind : u8 { None, Write, Read };
     Kind kind = Kind::None;
     u8 duts = 0;
-    u32 taken = 0;    // read: words the processor has read
+    int first = 0;    // read: the DUT whose row the window walks
     u32 fetched = 0;  // read: words fetched ahead
     u32 nextFetch = 0;
-    u32 written = 0;  // write: words held
-    u64 care = 0;           // read: the compared lines of the held DUTs
-    u64 ownExpected = 0;    // read: the per-DUT expected words, when each DUT compares against its own
-    u64 sharedLanes = 0;    // read: the lanes that compare against the compare port
     std::vector<u16> writes;
-    std::vector<u16> reads;  // read: word k of DUT d at kDuts * k + d
+    std::vector<u16> reads;  // read: word k of DUT d at kMostHeld * d + k
+    const u16* windowedFrom = nullptr;  // the run's start plus the words the board served: the cursor's lead
+                                        // on it is the words the window served
   };
   void Settle() {
     if (m_held.kind != HeldRun::Kind::None) DeliverHeld();
   }
   void DeliverHeld();
+  const u16* HeldReads(int dut) const;
+  u32 Taken() const { return static_cast<u32>(Window().readNext - HeldReads(m_held.first)); }
+  u32 Written() const { return static_cast<u32>(Window().writeNext - m_held.writes.data()); }
+  u64 WindowedData() const;
+  void RefreshWindow();
+  u32 AgreeingUntil(u32 from) const;
   void HoldWrite(u16 value);
   u16 TakeHeldRead();
   u16 OtherRead16(u32 addr);
   void OtherWrite16(u32 addr, u16 value);
   bool FetchAhead(u8 active);
-  void SetHeldCompare();
   u32 ReadBackValue(int dut) const;
+  u32 GangLast() const;
   void PublishReadBacks();
 
   // Where a 32-bit RAM access lands: the byte array and the offset in it, or nullptr.
   u8* RamAt(u32 addr);
-  u8* DirectRamAt(u32 addr) const {
-    for (const DirectRam& window : m_direct) {
-      const u32 offset = addr - window.base;
-      if (offset < window.bytes && (offset & 3) == 0) return window.ram + offset;
-    }
-    return nullptr;
-  }
   u32 OtherRead32(u32 addr);
   void OtherWrite32(u32 addr, u32 value);
   const u8* RamAt(u32 addr) const { return const_cast<Board*>(this)->RamAt(addr); }
@@ -237,6 +235,7 @@ class Board : public hw::RegBus, public CycleHolder {
   bool StartHeldRead();
   u16 GangReadCycle();
   u16 ReadBackCompare(u8 active, const u16 values[kDuts]);
+  u16 Mismatch(u8 duts, const u16 values[kDuts]) const;
   void GangWrite(u16 value);
   u16 SingleRead();
   void ControlWrite(u32 value);
@@ -263,7 +262,7 @@ class Board : public hw::RegBus, public CycleHolder {
   FpgaConfig m_fpga;
   std::array<SocketDevice*, kDuts> m_dev{};
   u32 m_reg[FpgaMap::kIndexCount] = {};
-  u32 m_gangLast = 0, m_readPort = 0, m_compare = 0, m_scope = 0, m_compareMask = 0;
+  u32 m_gangLast = 0, m_readPort = 0, m_scope = 0, m_compareMask = 0;  // the compare register is the window's
   u32 m_cleBit = 0, m_aleBit = 0;
   u32 m_extPin = 0;
   StateMachine m_sm;
@@ -276,12 +275,8 @@ class Board : public hw::RegBus, public CycleHolder {
   u8 m_holdable = 0;  // DUTs whose device settles held cycles before it is inspected
   HeldRun m_held;
   // The RAMs nearly every 32-bit access reaches (the block RAMs, or the streaming FPGA's page RAM through
-  // both its windows), decoded first.
-  struct DirectRam {
-    u8* ram = nullptr;
-    u32 base = 0, bytes = 0;
-  };
-  DirectRam m_direct[2];
+  // both its windows), served by the bus window while no data cycles are held.
+  hw::FastWindow::Ram m_direct[2];
 };
 
 // Installs the board on the register bus for the lifetime of the guard.

@@ -1,8 +1,6 @@
 #include "sim/PageStore.h"
 
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 namespace sim {
 
@@ -20,8 +18,25 @@ std::shared_ptr<PagePool> PagePool::Shared() {
 std::shared_ptr<PagePool> PagePool::Create() { return std::shared_ptr<PagePool>(new PagePool()); }
 
 namespace {
+// Four independent multiply-rotate lanes over 8-byte words: pages are hashed whole, so speed is what counts.
+u64 MixWord(u64 lane, u64 word) {
+  lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+  return lane << 29 | lane >> 35;
+}
+
 std::size_t HashOf(const u8* bytes, std::size_t size) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  u64 lanes[4] = {size, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  std::size_t at = 0;
+  for (; at + 32 <= size; at += 32)
+    for (int k = 0; k < 4; ++k) {
+      u64 word;
+      std::memcpy(&word, bytes + at + 8 * k, sizeof word);
+      lanes[k] = MixWord(lanes[k], word);
+    }
+  for (; at < size; ++at) lanes[0] = MixWord(lanes[0], bytes[at]);
+  u64 hash = lanes[0];
+  for (int k = 1; k < 4; ++k) hash = MixWord(hash, lanes[k]);
+  return static_cast<std::size_t>(hash ^ hash >> 31);
 }
 }  // namespace
 
@@ -60,13 +75,26 @@ PageRef PagePool::Store(PageData* data) {
   return page;
 }
 
+// The sockets of a gang program take the same page one after another: all but the first find it as the page
+// interned last, with one compare and no hash.
 PageRef PagePool::Intern(const u8* bytes, std::size_t size) {
   if (AllErased(bytes, size)) return nullptr;
-  const std::size_t hash = HashOf(bytes, size);
   // Declared before the lock: a reference dropped here may run the deleter, which takes the lock.
-  PageRef found;
   std::vector<PageRef> others;
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (PageRef last = m_last.lock()) {
+    if (last->Size() == size && std::memcmp(last->Bytes(), bytes, size) == 0) return last;
+    others.push_back(std::move(last));
+  }
+  PageRef page = Find(bytes, size, others);
+  m_last = page;
+  return page;
+}
+
+// Called with the lock held; references dropped on the way go to others, to be let go after the lock.
+PageRef PagePool::Find(const u8* bytes, std::size_t size, std::vector<PageRef>& others) {
+  const std::size_t hash = HashOf(bytes, size);
+  PageRef found;
   const auto range = m_pages.equal_range(hash);
   for (auto it = range.first; it != range.second && !found; ++it) {
     PageRef page = it->second.ref.lock();

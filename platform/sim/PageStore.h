@@ -64,12 +64,14 @@ class PagePool : public std::enable_shared_from_this<PagePool> {
     const u8* bytes;
   };
   PageRef Store(PageData* data);
+  PageRef Find(const u8* bytes, std::size_t size, std::vector<PageRef>& others);
   PageRef FromBacking(const u8* bytes, std::size_t size, std::size_t hash);
 
   mutable std::mutex m_mutex;
   std::unordered_multimap<std::size_t, Entry> m_pages;
   std::unordered_multimap<std::size_t, BackingPage> m_backing;  // by hash of the page's bytes
   std::size_t m_liveBytes = 0;
+  std::weak_ptr<const PageData> m_last;
 };
 
 bool AllErased(const u8* bytes, std::size_t size);

@@ -77,6 +77,18 @@ TEST_F(RegBusTest, Mem32IndexesWords) {
   EXPECT_EQ(window.Get(3), 0xCAFEu);
 }
 
+// With no window open, the buffer helpers make their accesses one by one, in order.
+TEST_F(RegBusTest, BufferHelpersMakeEachAccessInTurn) {
+  const u8 words[4] = {0x12, 0x34, 0xAB, 0xCD};
+  const hw::Reg16 data(0x200);
+  const hw::Reg16 compare(0x208);
+  data.SetEachBE16(words, 2);
+  m_bus.cells[0x200] = 0x0004;
+  EXPECT_EQ(hw::CompareEachBE16(compare, data, words, 2), 0x0004);
+  EXPECT_EQ(m_bus.accesses, (std::vector<std::string>{"W16 200 1234", "W16 200 ABCD", "W16 208 1234", "R16 200 4",
+                                                      "W16 208 ABCD", "R16 200 4"}));
+}
+
 TEST_F(RegBusTest, AccessWithNoBusIsABusFault) {
   hw::InstallBus(nullptr);
   EXPECT_THROW(hw::Reg16(0x100).Get(), hw::BusFault);

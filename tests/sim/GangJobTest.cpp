@@ -154,6 +154,33 @@ TEST_F(GangJobTest, ADeviceLookedAtMidRunShowsEveryDataCycleSoFar) {
   for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
 }
 
+// Whole buffers and single words make the same bus accesses, counted one by one, with the same result.
+TEST_F(GangJobTest, BufferRunsCountAndCompareAsWordByWord) {
+  Command(0x80);
+  Address(Row());
+  const u64 beforeWrite = board.BusAccesses();
+  api->DataWriteBuff16(page.data(), kWords);
+  EXPECT_EQ(board.BusAccesses(), beforeWrite + kWords);
+  ConfirmProgram();
+
+  OpenPageForRead();
+  const u64 beforeBuffer = board.BusAccesses();
+  EXPECT_EQ(api->DataCompareBuff16(page.data(), kWords), 1u << kFlippedDut);
+  EXPECT_EQ(board.BusAccesses(), beforeBuffer + 2 * kWords);
+
+  OpenPageForRead();
+  const u64 beforeWords = board.BusAccesses();
+  u16 mismatch = 0;
+  for (u32 k = 0; k < kWords; ++k) {
+    api->m_pComparePort.Set(hw::LoadBE16(page.data() + 2 * k));
+    mismatch |= api->m_pDataPort.Get();
+  }
+  EXPECT_EQ(mismatch, 1u << kFlippedDut);
+  EXPECT_EQ(board.BusAccesses(), beforeWords + 2 * kWords);
+  EXPECT_EQ(board.Peek(sim::FpgaMap::kComparePort), hw::LoadBE16(page.data() + 2 * (kWords - 1)));
+  for (const auto& package : packages) EXPECT_EQ(package->ViolationCount(), 0u);
+}
+
 // The read-back registers show each socket's last word while the board still holds the run's reads.
 TEST_F(GangJobTest, ReadBacksMidRunShowEachSocketsLastWord) {
   constexpr u32 kFlippedWord = kFlippedByte / 2;
