@@ -176,9 +176,7 @@ void ExpectDevice(const Form& f, nandjob::JobSession& session, int dut, const st
           << "DUT " << dut << " block " << blk << " page " << p;
     }
   }
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-        << "DUT " << dut << " wrote block " << page.block;
+  e2e::ExpectNothingElseWritten(device, written, bad, dut);
 }
 
 class MtkWctJob : public ::testing::TestWithParam<Form> {};
@@ -240,9 +238,9 @@ TEST(MtkWctFsJob, ASocketWithMoreBadBlocksInTheRegionThanItSparesIsTakenOutAndTh
   EXPECT_TRUE(e2e::Logged(outcome, "Found too many bad blocks in FS area: 239, on DUT2, max allowed is 238 \n"));
   ASSERT_FALSE(outcome.sockets[2].failures.empty());
   for (int dut : {0, 1, 3}) EXPECT_TRUE(outcome.sockets[dut].failures.empty()) << dut;
-  EXPECT_TRUE(session.programmer().Device(2)->NonErasedPages().empty() ||
-              std::all_of(session.programmer().Device(2)->NonErasedPages().begin(),
-                          session.programmer().Device(2)->NonErasedPages().end(),
+  // The taken-out socket holds no more than its bad blocks' marks.
+  const auto taken = session.programmer().Device(2)->NonErasedPages();
+  EXPECT_TRUE(std::all_of(taken.begin(), taken.end(),
                           [](const auto& page) { return page.block >= 20 && page.block < 20 + 239; }));
   EXPECT_FALSE(session.programmer().Device(0)->NonErasedPages().empty());
 }
