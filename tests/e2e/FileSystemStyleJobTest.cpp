@@ -72,9 +72,7 @@ TEST(FileSystemStyleJob, EachSocketHoldsTheImageInPlaceWithItsReplacementsAndIts
         EXPECT_EQ(device.ReadPageRaw(phys, p), expected) << "DUT " << dut << " block " << blk << " page " << p;
       }
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

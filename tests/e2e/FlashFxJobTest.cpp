@@ -114,9 +114,7 @@ TEST_P(FlashFxJob, EachSocketHoldsTheImageWithItsReplacementsAndItsTwoMapPages) 
       written.insert(phys);
       ExpectMapFields(c, device.ReadPageRaw(phys, 0), p, copy, dut);
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 
@@ -207,9 +205,7 @@ TEST(TiXLoaderJob, TheBootImagesSkipInsideTheirPartitionsAndTheFileSystemGetsIts
                 ffxmodel::BmpPage(device, p.entries, copy, header))
           << "DUT " << dut << " copy " << copy;
     }
-    for (const auto& page : session.programmer().Device(dut)->NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+    e2e::ExpectNothingElseWritten(*session.programmer().Device(dut), written, bad, dut);
   }
 }
 
@@ -277,9 +273,7 @@ TEST_P(Pro33Job, EachSocketHoldsTheImageAndItsHeaderInItsOwnHeaderBlock) {
     EXPECT_EQ(nand.ReadPageRaw(l.header, 0), headerPage) << "DUT " << dut;
     for (u32 page = 1; page < kPagesPerBlock; ++page)
       EXPECT_EQ(nand.ReadPageRaw(l.header, page), e2e::ImagePage(image, kPagesPerBlock, 528, kBlocks - 2, page));
-    for (const auto& page : nand.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block << " page " << page.page;
+    e2e::ExpectNothingElseWritten(nand, written, bad, dut);
   }
   EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).header, 252u);
   EXPECT_EQ(Pro33Model(BadSet(job, 3), 250).replacement.at(3), 251u);

@@ -88,9 +88,7 @@ TEST(HiffsJob, EachSocketHoldsTheImageInPlaceWithItsReplacementsAndBothMapSector
     const std::vector<u8> copy1 = device.ReadPageRaw(m.mapBlocks[1], 0);
     EXPECT_EQ(copy1[4], 0) << "DUT " << dut;
     EXPECT_EQ(hw::LoadLE32(&copy1[508]), hw::LoadLE32(&Sector(bad, m, 1)[508]) - 1) << "DUT " << dut;
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

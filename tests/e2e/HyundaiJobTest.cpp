@@ -82,9 +82,7 @@ TEST(HyundaiJob, EachSocketHoldsTheImageThroughItsMapAndItsTableInBothTableBlock
       for (u32 p = 1; p < kShape.pagesPerBlock; ++p)
         EXPECT_EQ(device.ReadPageRaw(blk, p), e2e::ImagePage(image, kShape.pagesPerBlock, kPageBytes, blk, p));
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

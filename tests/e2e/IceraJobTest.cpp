@@ -96,8 +96,7 @@ void ExpectSocket(u32 id, const sim::NandPackage& device, const std::vector<u8>&
   };
   for (u32 blk = kHeaders; blk < 8; ++blk) expectData(blk, kHeaders);
   for (u32 blk = kFsStart; blk < kProgrammed; ++blk) expectData(blk, kFsStart);
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "wrote block " << page.block;
+  e2e::ExpectNothingElseWritten(device, written, bad);
 }
 
 class IceraJob : public ::testing::TestWithParam<u32> {};

@@ -101,8 +101,7 @@ TEST(MX51Job, EachSocketHoldsItsUserAndBootAreasWithItsOwnBootAndBadBlockPages) 
     std::set<u32> written;
     for (u32 blk = 0; blk <= kLastUser; ++blk) written.insert(e2e::GoodBlock(bad, blk));
     for (u32 k = kBootBlock; k < kBlocks; ++k) written.insert(BootPhys(bad, k));
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
   });
 }
 

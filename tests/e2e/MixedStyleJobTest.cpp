@@ -108,8 +108,7 @@ TEST(MixedStyleJob, EachPartitionLiesByItsStyleAndTheMapPagesListEachSocketsBadB
         EXPECT_EQ(DecodeMapPage(held, expected, p.logBlk == kBlocks - 1), bad) << "logical " << p.logBlk;
       }
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
   for (const std::string& line : outcome.eventLog) EXPECT_LE(line.size(), 85u) << line;

@@ -85,9 +85,7 @@ TEST(MonahansFx41MixJob, EachSocketHoldsBothAreasWithTheirOwnReplacementsTheTabl
         }
       }
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

@@ -102,8 +102,7 @@ TEST(MotorolaNandJob, EachSocketHoldsTheImageWithItsReplacementsAndItsTablesOnIt
       for (u32 p = 1; p < kShape.pagesPerBlock; ++p)
         EXPECT_EQ(device.ReadPageRaw(tables[k], p), std::vector<u8>(kPageBytes, 0xFF)) << "page " << p;
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
   }
 }
 

@@ -159,9 +159,7 @@ class MtkFileTransJob : public ::testing::TestWithParam<PageGeometry> {
             << "DUT " << dut << " generated block " << blk << " page " << p;
       }
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 };
 
@@ -288,9 +286,7 @@ TEST_P(MtkFdm45Job, EachSocketHoldsTheFotaLayoutWithItsOwnListsAndVersionTwoCode
             << "DUT " << dut << " generated block " << blk << " page " << p;
       }
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

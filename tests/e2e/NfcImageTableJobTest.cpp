@@ -87,8 +87,7 @@ TEST(NfcImageTableJob, TheDataLieOnGoodBlocksAndEachTableListsItsSocketsBadBlock
     const std::vector<u8> held = device.ReadPageRaw(table, 0);
     EXPECT_EQ(held, ModelTablePage(e2e::ImagePage(image, kPages, kPageBytes, kBlocks - 1, 0), bad));
     EXPECT_EQ(e2e::TwoBitTableListed(held, kBlocks), bad);
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
   EXPECT_TRUE(e2e::Logged(outcome, "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # 31 "));

@@ -124,8 +124,7 @@ TEST_P(NfcTableJob, TheDataLieOnGoodBlocksAndBothTablesListEachSocketsBadBlocks)
       for (u32 page = 1; page < kPages; ++page)
         EXPECT_EQ(device.ReadPageRaw(phys, page), e2e::ImagePage(image, kPages, kPageBytes, logBlk, page));
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
   EXPECT_TRUE(e2e::Logged(outcome, "Mapped socket: 3  BB/PP-table blocks to: 30 "));
@@ -203,8 +202,7 @@ TEST(NfcLinBbtJob, EachPartitionSkipsItsBadBlocksAndTheTablePagesListEachSockets
     };
     place(0, 12, false);
     place(16, 8, true);
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
     EXPECT_TRUE(outcome.sockets[dut].failures.empty());
   }
 }

@@ -53,9 +53,7 @@ void ExpectPlacement(nandjob::JobSession& session, const nandjob::Job& job, int 
       ASSERT_EQ(device.ReadPageRaw(phys, p), e2e::ImagePage(image, kPages, kPageBytes, blk, p))
           << "DUT " << dut << " image block " << blk << " page " << p;
   }
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-        << "DUT " << dut << " wrote block " << page.block << " that holds no image block";
+  e2e::ExpectNothingElseWritten(device, written, bad, dut);
 }
 
 void RunAndExpect(const nandjob::Job& job, const PlaceOf& placeOf) {
@@ -252,9 +250,7 @@ void ExpectTableDevice(nandjob::JobSession& session, const nandjob::Job& job, co
                 ExpectedTablePage(t, e2e::ImagePage(image, t.pages, t.PageBytes(), l, p), l, p, map, counts))
           << "DUT " << dut << " logical block " << l << " page " << p;
   }
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-        << "DUT " << dut << " wrote block " << page.block;
+  e2e::ExpectNothingElseWritten(device, written, bad, dut);
 }
 
 // Table blocks 2 to 9, the table partition's data in blocks 2 to 11, the free area 16 to 19; each socket loses

@@ -11,6 +11,7 @@
 #include "E2eJob.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "SchemeJobs.h"
 #include "ecc/Bch15.h"
 #include "ecc/HammingSixByte.h"
 #include "hw/ByteOrder.h"
@@ -142,9 +143,7 @@ void ExpectSocket(nandjob::JobSession& session, const nandjob::Job& job, const R
     }
   }
   ExpectTablePage(device.ReadPageRaw(0, kPages - 1), ImagePage(image, 0, kPages - 1), bad, replacement, c.spare, dut);
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-        << "DUT " << dut << " wrote block " << page.block;
+  e2e::ExpectNothingElseWritten(device, written, bad, dut);
 }
 
 const RelocationCase kMonahans = {"Monahans", BBMgr_Monahans::kId, {}, false, SpareCode::Monahans6Byte};

@@ -125,6 +125,21 @@ inline std::set<u32> TwoBitTableListed(const std::vector<u8>& table, u32 blocks)
   return listed;
 }
 
+// The device holds pages only on the blocks of `written` and on its bad blocks.
+inline void ExpectNothingElseWritten(const sim::NandPackage& device, const std::set<u32>& written,
+                                     const std::set<u32>& bad) {
+  for (const auto& page : device.NonErasedPages())
+    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
+        << "wrote block " << page.block << " page " << page.page;
+}
+
+// The same for DUT dut, named in each failure.
+inline void ExpectNothingElseWritten(const sim::NandPackage& device, const std::set<u32>& written,
+                                     const std::set<u32>& bad, int dut) {
+  SCOPED_TRACE("DUT " + std::to_string(dut));
+  ExpectNothingElseWritten(device, written, bad);
+}
+
 // One socket's device after a job, checked block by block against the image; at the end it may hold
 // nothing but those blocks and its bad ones.
 class DeviceCheck {
@@ -145,11 +160,7 @@ class DeviceCheck {
   }
   // A block of the scheme's own, checked by the test.
   void Written(u32 phys) { m_written.insert(phys); }
-  void ExpectNothingElse() const {
-    for (const auto& page : m_device.NonErasedPages())
-      EXPECT_TRUE(m_written.count(page.block) != 0 || m_bad.count(page.block) != 0)
-          << "DUT " << m_dut << " wrote block " << page.block;
-  }
+  void ExpectNothingElse() const { ExpectNothingElseWritten(m_device, m_written, m_bad, m_dut); }
 
  private:
   const std::vector<u8>& m_image;

@@ -93,8 +93,7 @@ void RunAndCheck(const nandjob::Job& job, DataOf dataOf) {
       ExpectImageBlock(device, image, kShape.blocks - 1 - copy, top[copy], 2);
       written.insert(top[copy]);
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
   }
 }
 

@@ -84,8 +84,7 @@ TEST(SkipMX31Job, EachSocketHoldsItsImageAreaAndItsOwnWorkspaceOnItsTopFourGoodB
       const std::vector<u8> imageTail = e2e::ImagePage(image, kPages, kPageBytes, kBootBlock, 5);
       EXPECT_EQ(std::vector<u8>(ws.begin() + 5 * kPageBytes, ws.begin() + 6 * kPageBytes), imageTail);
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
   });
 }
 

@@ -70,8 +70,7 @@ TEST_P(TablePageSkipJob, EachSocketHoldsItsTableOnItsFirstGoodBlockAndTheImageAb
                   e2e::ImagePage(image, kPages, kPageBytes, blk, p))
             << blk << "/" << p;
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad);
   });
 }
 

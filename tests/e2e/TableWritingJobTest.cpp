@@ -67,11 +67,6 @@ BlockSet ExpectBlocksFrom(sim::NandPackage& device, const std::vector<u8>& image
   return written;
 }
 
-void ExpectNothingElse(sim::NandPackage& device, const BlockSet& written, const BlockSet& bad) {
-  for (const auto& page : device.NonErasedPages())
-    EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0) << "block " << page.block << " written";
-}
-
 // What a socket's device is checked with after the job: the device, its bad blocks, the host's image.
 struct SocketView {
   sim::NandPackage& device;
@@ -110,7 +105,7 @@ TEST(OmapBootJob, TheBootPartitionHoldsCopiesOfTheFirstBlockThePartitionsLieOnGo
     const BlockSet outside = ExpectBlocksFrom(v.device, v.image, v.bad, 41, 23, [](u32 k) { return 41 + k; });
     written.insert(rest.begin(), rest.end());
     written.insert(outside.begin(), outside.end());
-    ExpectNothingElse(v.device, written, v.bad);
+    e2e::ExpectNothingElseWritten(v.device, written, v.bad);
   });
 }
 
@@ -145,7 +140,7 @@ TEST(PairedRangeJob, TheSpecialRangeLiesOnPairsOfGoodBlocksAndTheRestOnSingleOne
       for (u32 p = 0; p < kPages; ++p)
         EXPECT_EQ(v.device.ReadPageRaw(placed[k], p), ImagePage(v.image, 10 + k, p)) << "block " << placed[k];
     }
-    ExpectNothingElse(v.device, written, v.bad);
+    e2e::ExpectNothingElseWritten(v.device, written, v.bad);
   });
 }
 
@@ -213,7 +208,7 @@ TEST(ImxTableJob, TheLastTwoBlocksHoldEachSocketsTablesAndTheImageLiesOnGoodBloc
       for (u32 p = 1; p < kImxPages; ++p)
         EXPECT_EQ(v.device.ReadPageRaw(tableBlk, p), ImxImagePage(v.image, tableBlk, p)) << "table block " << tableBlk;
     }
-    ExpectNothingElse(v.device, written, v.bad);
+    e2e::ExpectNothingElseWritten(v.device, written, v.bad);
   });
 }
 
@@ -305,7 +300,7 @@ TEST_P(BlockZeroTablesJob, BlockZeroListsEachSocketsBadBlocksAndThePartitionsLie
           EXPECT_EQ(v.device.ReadPageRaw(phys, p), BttsImagePage(v.image, part[0] + k, p)) << "block " << phys;
       }
     }
-    ExpectNothingElse(v.device, written, v.bad);
+    e2e::ExpectNothingElseWritten(v.device, written, v.bad);
   });
 }
 

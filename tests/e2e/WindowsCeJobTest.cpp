@@ -91,9 +91,7 @@ TEST(WindowsCeJob, EachSocketHoldsTheShiftedImageAndItsTableInItsHighestGoodBloc
         ASSERT_EQ(device.ReadPageRaw(phys, p), imagePage(blk * kShape.pagesPerBlock + p + 1))
             << "DUT " << dut << " block " << blk << " page " << p;
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 

@@ -93,9 +93,7 @@ TEST(WspJob, EachSocketHoldsTheImageInPlaceWithItsReplacementsAndItsTablesInItsH
                   TablePage(e2e::ImagePage(image, kShape.pagesPerBlock, kPageBytes, kTableLogical[k], p), p, m))
             << "DUT " << dut << " table block " << kTableLogical[k] << " page " << p;
     }
-    for (const auto& page : device.NonErasedPages())
-      EXPECT_TRUE(written.count(page.block) != 0 || bad.count(page.block) != 0)
-          << "DUT " << dut << " wrote block " << page.block;
+    e2e::ExpectNothingElseWritten(device, written, bad, dut);
   }
 }
 
