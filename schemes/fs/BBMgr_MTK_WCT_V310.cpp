@@ -8,6 +8,7 @@
 #include "bbm/SchemeRegistration.h"
 #include "bbm/Selection.h"
 #include "ose/Ose.h"
+#include "schemes/fs/MtkPages.h"
 
 BB_SCHEME_REGISTRATION(MTK_WCT_V310, "MTK WCT/SE2/CS5 Style V310", "BBMgr_MTK_WCT_V310.cpp", BBMgr_MTK_WCT_V310::kId,
                        BBMgr_MTK_WCT_V310::Construct)
@@ -221,8 +222,7 @@ BBMgr_MTK_WCT_V310::Rule BBMgr_MTK_WCT_V310::CodeRule(u32 blk, u32 page, u32& im
 }
 
 void BBMgr_MTK_WCT_V310::ToDeviceOrder(u8* page) const {
-  if (m_dev_word_size != 2) return;
-  for (u32 i = 0; i + 1 < m_page_sz_bytes; i += 2) std::swap(page[i], page[i + 1]);
+  mtk::ToDeviceOrder(page, m_page_sz_bytes, m_dev_word_size);
 }
 
 void BBMgr_MTK_WCT_V310::Finish(u8* page, u8* out) const {

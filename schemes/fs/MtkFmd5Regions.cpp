@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "bbm/BbmText.h"
@@ -43,10 +42,8 @@ std::string NoRemapBlock(int shown) {
 bool ReadWords(const ImageSource& image, u64 at, u32 wordBytes, std::vector<u32>& words) {
   std::vector<u8> bytes(words.size() * 4);
   if (bytes.empty()) return true;
-  if (at + bytes.size() > u64{std::numeric_limits<u32>::max()} + 1) return false;
-  if (image(static_cast<u32>(at), bytes.data(), static_cast<u32>(bytes.size())) < bytes.size()) return false;
-  if (wordBytes == 2)
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  const u32 length = static_cast<u32>(bytes.size());
+  if (ReadInDeviceOrder(image, at, bytes.data(), length, wordBytes) < length) return false;
   for (std::size_t k = 0; k < words.size(); ++k) words[k] = hw::LoadLE32(bytes.data() + 4 * k);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "AlgErrors.h"
 #include "bbm/BbmText.h"
 #include "hw/ByteOrder.h"
+#include "schemes/fs/MtkPages.h"
 
 namespace mtk {
 using bbm::Format;
@@ -21,6 +22,13 @@ ImFault Setting(std::string text) { return {ALG_ERR_SETTING, std::move(text)}; }
 ImFault InvalidRead() { return Setting("Invalid parameter for GetImageData.\n"); }
 
 }  // namespace
+
+u32 ReadInDeviceOrder(const ImageSource& image, u64 offset, u8* dst, u32 length, u32 wordBytes) {
+  if (offset + length > u64{0xFFFFFFFFu} + 1) return 0;
+  const u32 got = image(static_cast<u32>(offset), dst, length);
+  ToDeviceOrder(dst, length, wordBytes);
+  return got;
+}
 
 ImFault ImFile::GetImageData(u64 offset, u8* dst, u32 length, bool mainOnly, bool swap16) const {
   if (offset >= m_shape.DeviceBytes() || dst == nullptr || length == 0) return InvalidRead();
@@ -38,9 +46,7 @@ ImFault ImFile::GetImageData(u64 offset, u8* dst, u32 length, bool mainOnly, boo
     done += chunk;
     offset += chunk;
   }
-  if (swap16 && m_shape.wordSize == 2) {
-    for (u32 i = 0; i + 1 < length; i += 2) std::swap(dst[i], dst[i + 1]);
-  }
+  if (swap16) ToDeviceOrder(dst, length, m_shape.wordSize);
   return {};
 }
 

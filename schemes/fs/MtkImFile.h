@@ -27,6 +27,10 @@ struct ImShape {
 // Copies up to `length` image bytes from image offset `offset` to dst; returns the bytes delivered.
 using ImageSource = std::function<u32(u32 offset, u8* dst, u32 length)>;
 
+// `length` image bytes from `offset` to dst in device order (see ToDeviceOrder); returns the bytes delivered,
+// 0 for a range past the image's 32-bit offsets.
+u32 ReadInDeviceOrder(const ImageSource& image, u64 offset, u8* dst, u32 length, u32 wordBytes);
+
 struct ImFault {
   u32 code = 0;  // 0: none
   std::string text;

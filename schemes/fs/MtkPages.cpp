@@ -4,12 +4,11 @@
 #include <utility>
 
 namespace mtk {
-namespace {
-void ToDeviceOrder(u8* page, u32 bytes, u32 wordBytes) {
+
+void ToDeviceOrder(u8* bytes, u32 length, u32 wordBytes) {
   if (wordBytes != 2) return;
-  for (u32 i = 0; i + 1 < bytes; i += 2) std::swap(page[i], page[i + 1]);
+  for (u32 i = 0; i + 1 < length; i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
-}  // namespace
 
 void HandOutSocketPages(const u8* from, u32 bytes, u32 wordBytes, std::unique_ptr<u8[]> (&buffers)[MAX_SOCKET_NUM],
                         u8* data[MAX_SOCKET_NUM], const std::function<void(int, u8*)>& write) {

@@ -86,11 +86,8 @@ void MtkWctScheme::Initialize() {
 
 void MtkWctScheme::MakeFSData() {
   if (SchemeForm().traces) ose::dbgprintf("BBMgr_MTK_WCT: MakeFSData\n");
-  const mtk::ImageSource image = [this](u32 offset, u8* dst, u32 length) {
-    return m_FlashProgAPI_p->ImageBufGet(offset, &dst, length);
-  };
   const mtk::Fmd5ImageShape shape{PageBytes() * m_pages_per_blk, m_dev_word_size, m_dev_blocks};
-  const std::string fault = mtk::ReadFmd5Regions(image, shape, Fmd5Disks(), m_regions);
+  const std::string fault = mtk::ReadFmd5Regions(Image(), shape, Fmd5Disks(), m_regions);
   if (!fault.empty()) Fail(ALG_ERR_SETTING, SRC_POS, fault.c_str());
   m_fs.regions = static_cast<u32>(m_regions.size());
 }
@@ -236,13 +233,12 @@ void MtkWctScheme::CheckFsArea() const {
     Fail(ALG_ERR_SETTING, SRC_POS, "The FS regions reach past the device end.");
 }
 
+mtk::ImageSource MtkWctScheme::Image() const {
+  return [this](u32 offset, u8* dst, u32 length) { return m_FlashProgAPI_p->ImageBufGet(offset, &dst, length); };
+}
+
 u32 MtkWctScheme::ImageBytes(u64 offset, u8* into, u32 bytes) const {
-  if (offset + bytes > u64{kNoBlock} + 1) return 0;
-  u8* dst = into;
-  const u32 got = m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(offset), &dst, bytes);
-  if (m_dev_word_size == 2)
-    for (u32 i = 0; i + 1 < bytes; i += 2) std::swap(into[i], into[i + 1]);
-  return got;
+  return mtk::ReadInDeviceOrder(Image(), offset, into, bytes, m_dev_word_size);
 }
 
 std::vector<u32> MtkWctScheme::ImageWords(u32 offset, u32 count) const {
@@ -643,8 +639,7 @@ void MtkWctScheme::GetExtBlkData(u8* record) const {
     into = record + head;
     m_FlashProgAPI_p->ImageBufGet(static_cast<u32>(page + PageBytes()), &into, kExHeaderBytes - head);
   }
-  if (m_dev_word_size == 2)
-    for (u32 i = 0; i + 1 < kExHeaderBytes; i += 2) std::swap(record[i], record[i + 1]);
+  mtk::ToDeviceOrder(record, kExHeaderBytes, m_dev_word_size);
 }
 
 bool MtkWctScheme::ExBlockByte(u32 r) const {

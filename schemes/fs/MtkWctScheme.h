@@ -110,6 +110,7 @@ class MtkWctScheme : public BBMgr_Qualcomm {
   void CheckFsArea() const;
   void CheckPartitionPlace(u32 i, const char* kind) const;
   u32 PageBytes() const { return m_page_sz_bytes; }
+  mtk::ImageSource Image() const;
   // Image bytes (16-bit bus: each unit's bytes exchanged); returns the bytes the image delivered.
   u32 ImageBytes(u64 offset, u8* into, u32 bytes) const;
   // count u32 values from the image; 0 where it ends.
