@@ -164,22 +164,36 @@ u32 IrqMask();
 void IrqRestore(u32 previous);
 u32 IrqDepth();
 
+// One access: what the bus's window serves, else the bus itself.
+inline u16 Read16(u32 addr) {
+  RegBus& bus = Bus();
+  u16 value;
+  return bus.Window().Read16(addr, value) ? value : bus.Read16(addr);
+}
+inline void Write16(u32 addr, u16 value) {
+  RegBus& bus = Bus();
+  if (!bus.Window().Write16(addr, value)) bus.Write16(addr, value);
+}
+inline u32 Read32(u32 addr) {
+  RegBus& bus = Bus();
+  u32 value;
+  return bus.Window().Read32(addr, value) ? value : bus.Read32(addr);
+}
+inline void Write32(u32 addr, u32 value) {
+  RegBus& bus = Bus();
+  if (!bus.Window().Write32(addr, value)) bus.Write32(addr, value);
+}
+
 class Reg16 {
  public:
   Reg16() = default;
   explicit Reg16(u32 addr) : m_addr(addr) {}
   u32 Addr() const { return m_addr; }
   bool IsNull() const { return m_addr == 0; }
-  u16 Get() const {
-    RegBus& bus = Bus();
-    u16 value;
-    return bus.Window().Read16(m_addr, value) ? value : bus.Read16(m_addr);
-  }
-  void Set(u16 v) const {
-    RegBus& bus = Bus();
-    if (!bus.Window().Write16(m_addr, v)) bus.Write16(m_addr, v);
-  }
+  u16 Get() const { return Read16(m_addr); }
+  void Set(u16 v) const { Write16(m_addr, v); }
   void SetBits(u16 bits) const { Set(static_cast<u16>(Get() | bits)); }
+  void ClrBits(u16 bits) const { Set(static_cast<u16>(Get() & ~bits)); }
   // count writes of the big-endian words at bytes, the same as that many Set calls; what the window takes
   // goes in one copy.
   void SetEachBE16(const u8* bytes, u32 count) const {
@@ -194,7 +208,6 @@ class Reg16 {
       }
     }
   }
-  void ClrBits(u16 bits) const { Set(static_cast<u16>(Get() & ~bits)); }
 
  private:
   u32 m_addr = 0;
@@ -206,15 +219,8 @@ class Reg32 {
   explicit Reg32(u32 addr) : m_addr(addr) {}
   u32 Addr() const { return m_addr; }
   bool IsNull() const { return m_addr == 0; }
-  u32 Get() const {
-    RegBus& bus = Bus();
-    u32 value;
-    return bus.Window().Read32(m_addr, value) ? value : bus.Read32(m_addr);
-  }
-  void Set(u32 v) const {
-    RegBus& bus = Bus();
-    if (!bus.Window().Write32(m_addr, v)) bus.Write32(m_addr, v);
-  }
+  u32 Get() const { return Read32(m_addr); }
+  void Set(u32 v) const { Write32(m_addr, v); }
   void SetBits(u32 bits) const { Set(Get() | bits); }
   void ClrBits(u32 bits) const { Set(Get() & ~bits); }
 
@@ -252,15 +258,8 @@ class Mem32 {
   explicit Mem32(u32 base) : m_base(base) {}
   u32 Addr() const { return m_base; }
   bool IsNull() const { return m_base == 0; }
-  u32 Get(u32 index) const {
-    RegBus& bus = Bus();
-    u32 value;
-    return bus.Window().Read32(m_base + 4 * index, value) ? value : bus.Read32(m_base + 4 * index);
-  }
-  void Set(u32 index, u32 v) const {
-    RegBus& bus = Bus();
-    if (!bus.Window().Write32(m_base + 4 * index, v)) bus.Write32(m_base + 4 * index, v);
-  }
+  u32 Get(u32 index) const { return Read32(m_base + 4 * index); }
+  void Set(u32 index, u32 v) const { Write32(m_base + 4 * index, v); }
 
  private:
   u32 m_base = 0;
